@@ -1,6 +1,7 @@
-// The monthly 2408M export over a large year (5 000 producers, 50 000 tickets): one month's
-// collection and files ("Kigyüjtés" from click to files on disk), and beside it the engine's own
-// time for the same sums and producer rows over a bare cursor. Several runs; min and median.
+// The monthly declaration export over a large year (5 000 producers, 50 000 tickets): one month's
+// collection and files ("Kigyüjtés" from click to files on disk, the form XML with its schema
+// check included), and beside it the engine's own time for the same sums and producer rows over a
+// bare cursor, and the form XML's building and schema check alone. Several runs; min and median.
 // Prints name=value lines. Counts can be given as key=value arguments (tickets=5000 ...).
 #include <QApplication>
 #include <QDateEdit>
@@ -14,7 +15,9 @@
 
 #include "core/app.h"
 #include "core/database.h"
+#include "core/paths.h"
 #include "declaration/declaration_screen.h"
+#include "declaration/form_xml.h"
 #include "large_data.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
@@ -73,7 +76,7 @@ int run(QApplication& qtApp) {
     // March of the generated year.
     const QDate from(2026, 3, 1);
     const QDate to(2026, 3, 31);
-    std::vector<double> program, engine, reading, writing;
+    std::vector<double> program, engine, reading, writing, formXml;
     for (int i = 0; i < runs; ++i) {
         TForm11 screen(*app);
         screen.show();
@@ -107,6 +110,26 @@ int run(QApplication& qtApp) {
             w.start();
             declaration::writeCollection(collection);
             writing.push_back(msSince(w));
+
+            QList<declaration::FormSheet> sheets;
+            for (const auto& f : collection.files)
+                sheets << declaration::FormSheet{
+                    {}, {}, f.path.right(14).left(10), declaration::LineFile::parse(f.bytes)};
+            const declaration::FormFiler filer{
+                QStringLiteral("Vevő Kft."), QStringLiteral("14287532203"), {}};
+            QElapsedTimer x;
+            x.start();
+            const auto xml =
+                declaration::formXml(QStringLiteral("2608M"), filer, sheets,
+                                     QStringLiteral("20260301"), QStringLiteral("20260331"));
+            const QString problem = declaration::formXmlProblem(
+                filer, sheets, xml, sharedFilePath(app->workFolder(), declaration::formSchemaFile));
+            formXml.push_back(msSince(x));
+            if (!problem.isEmpty()) {
+                std::printf("error=%s\n", qPrintable(problem));
+                return 1;
+            }
+            if (i == 0) std::printf("declaration_form_xml_bytes=%lld\n", qint64(xml.bytes.size()));
         }
 
         Database& db = app->data().database();
@@ -132,6 +155,7 @@ int run(QApplication& qtApp) {
     minMedian("declaration_engine", engine);
     minMedian("declaration_read_and_build", reading);
     minMedian("declaration_write_files", writing);
+    minMedian("declaration_form_xml", formXml);
     app->shutdown();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "core/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 QString windowsDefaultPath(const QString& windowsPath) {
@@ -19,4 +21,13 @@ QString windowsDefaultPath(const QString& windowsPath) {
 QString resolveIn(const QString& folder, const QString& name) {
     if (name.isEmpty() || QDir::isAbsolutePath(name)) return name;
     return QDir(folder).filePath(name);
+}
+
+QString sharedFilePath(const QString& workFolder, const QString& name) {
+    const QString inWork = QDir(workFolder).filePath(name);
+    if (QFileInfo::exists(inWork)) return inWork;
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/termaro/") + name;
+    if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    return QStringLiteral(TERMARO_SOURCE_DB "/") + name;
 }

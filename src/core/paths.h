@@ -9,3 +9,8 @@ QString windowsDefaultPath(const QString& windowsPath);
 
 // `name` against `folder` when it is bare or relative; an absolute path stays as it is.
 QString resolveIn(const QString& folder, const QString& name);
+
+// A read-only file the installation ships (an authority's schema): the working folder's copy
+// when there is one, else the share folder of an installed program (<bin>/../share/termaro),
+// else the source tree's db/ of a build tree.
+QString sharedFilePath(const QString& workFolder, const QString& name);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/report_request.h"
+#include "declaration/form_xml.h"
 #include "declaration/line_file.h"
 #include "tickets/settings_files.h"
 #include "validation/identifiers.h"
@@ -118,15 +119,15 @@ private:
     LineFile m_file;
 };
 
-LineFile importFile(const Row& buyer, const Row& p, const QString& amount, const QString& from,
-                    const QString& to) {
+LineFile importFile(const QString& form, const Row& buyer, const Row& p, const QString& amount,
+                    const QString& from, const QString& to) {
     const auto v = [](const Row& row, const char* column) {
         const auto it = row.find(QString::fromLatin1(column));
         return it == row.end() ? QString() : it->second;
     };
     FileBuilder b(
         QStringLiteral("A(z) %1 kódú őstermelő (%2)").arg(v(p, "O_KOD"), v(p, "O_NEV").trimmed()));
-    b.add("$ny_azon", QStringLiteral("2408M"));
+    b.add("$ny_azon", form);
     b.add("$sorok_száma", QStringLiteral("26"));
     b.add("$d_lapok_száma", QStringLiteral("0"));
     b.add("$info", v(p, "O_KOD") + u'_' + v(p, "O_NEV") + u'_' + v(p, "O_ADOAZON"), "O_NEV");
@@ -166,30 +167,6 @@ LineFile importFile(const Row& buyer, const Row& p, const QString& amount, const
     rest.add("25106", v(p, "O_FELIR"), "O_FELIR");
     file.lines += rest.file().lines;
     return file;
-}
-
-// A month's files go into a folder just cleared of the export's own files, thousands at a time:
-// each is written under a temporary name and renamed, so no half file ever carries the real
-// name, but without the per-file flush to disk that would make a month take minutes. The
-// temporary name starts like the real one, so a run cut short leaves nothing the next run keeps.
-QString writeNewFile(const QString& path, const QByteArray& bytes) {
-    const QString temporary = path + QStringLiteral(".tmp");
-    QFile file(temporary);
-    const auto failed = [&](const QString& what) {
-        const QString reason = QStringLiteral("%1: %2 (%3)")
-                                   .arg(what, QDir::toNativeSeparators(path), file.errorString());
-        file.remove();
-        return reason;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(QStringLiteral("A fájl nem írható"));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return failed(QStringLiteral("A fájl írása nem sikerült"));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return failed(QStringLiteral("A fájl írása nem sikerült"));
-    if (!file.rename(path)) return failed(QStringLiteral("A fájl mentése nem sikerült"));
-    return {};
 }
 
 Row currentRow(Query& q, const QStringList& columns) {
@@ -263,13 +240,18 @@ Collection collect(App& app, const QString& from, const QString& to, AmountColum
     result.total = total.text();
     sums.first();
 
+    const QString form = formId(QDate::fromString(from, QStringLiteral("yyyy.MM.dd")));
     const QString yearMonth = from.left(4) + from.mid(5, 2);
     QByteArray list;
+    QList<FormSheet> sheets;
+    sheets.reserve(taxIdOrder.size());
     for (const QString& taxId : taxIdOrder) {
         const ProducerGroup& g = groups.at(taxId);
-        const QString path = QDir(result.folder).filePath(importFileName(yearMonth, taxId));
-        result.files << OutputFile{
-            path, importFile(buyer, g.producer, g.amount.text(), from, to).bytes()};
+        const QString path = QDir(result.folder).filePath(importFileName(form, yearMonth, taxId));
+        const LineFile file = importFile(form, buyer, g.producer, g.amount.text(), from, to);
+        result.files << OutputFile{path, file.bytes()};
+        sheets << FormSheet{g.producer.at(QStringLiteral("O_KOD")),
+                            g.producer.at(QStringLiteral("O_NEV")), taxId, file};
         const auto line = importText(QDir::toNativeSeparators(path));
         if (!line)
             throw AppError(QStringLiteral("A mappa neve nem írható a csoportos import listába: %1")
@@ -278,40 +260,29 @@ Collection collect(App& app, const QString& from, const QString& to, AmountColum
     }
     result.groupList = {
         QDir(result.folder).filePath(groupListName(compactDate(from), compactDate(to))), list};
+
+    // The same month as the form XML the online form filling imports; a month without payments
+    // has no sheet to file.
+    if (!sheets.isEmpty()) {
+        const FormFiler filer{buyer.at(QStringLiteral("V_NEVE")),
+                              buyer.at(QStringLiteral("V_ADOSZAM")),
+                              buyer.at(QStringLiteral("V_ADOAZON"))};
+        const FormXml xml = formXml(form, filer, sheets, compactDate(from), compactDate(to));
+        const QString problem =
+            formXmlProblem(filer, sheets, xml, sharedFilePath(app.workFolder(), formSchemaFile));
+        if (!problem.isEmpty()) throw AppError(problem);
+        result.formXml = {QDir(result.folder).filePath(formXmlName(form, yearMonth, filer)),
+                          xml.bytes};
+    }
     return result;
 }
 
 void writeCollection(const Collection& collection,
                      const std::function<void(int written, int total)>& progress) {
-    const QString folder = collection.folder;
-    if (!QFileInfo(folder).isDir())
-        throw AppError(
-            QStringLiteral("A mappa nem létezik: %1").arg(QDir::toNativeSeparators(folder)));
-    QDir dir(folder);
-    for (const QString& name :
-         dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!isExportFile(name)) continue;
-        QFile file(dir.filePath(name));
-        if (!file.remove())
-            throw AppError(QStringLiteral("A fájl nem törölhető: %1 (%2)")
-                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
-    }
-    QStringList written;
-    const auto write = [&written](const OutputFile& f) {
-        const QString error = writeNewFile(f.path, f.bytes);
-        if (!error.isEmpty()) {
-            for (const QString& path : written) QFile::remove(path);
-            throw AppError(error);
-        }
-        written << f.path;
-    };
-    const int total = int(collection.files.size()) + 1;
-    for (const OutputFile& f : collection.files) {
-        write(f);
-        if (progress && written.size() % 100 == 0) progress(int(written.size()), total);
-    }
-    write(collection.groupList);
-    if (progress) progress(total, total);
+    QList<OutputFile> files = collection.files;
+    files << collection.groupList;
+    if (!collection.formXml.path.isEmpty()) files << collection.formXml;
+    replaceExportFiles(collection.folder, files, progress);
 }
 
 }  // namespace declaration

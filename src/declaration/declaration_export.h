@@ -6,10 +6,14 @@
 #include <QStringList>
 #include <functional>
 
+#include "declaration/month_files.h"
+
 class App;
 
-// The monthly 2408M declaration files of the current buyer: one import file per producer (per
-// tax identification number) with the amounts paid in the month, and the group import list.
+// The monthly declaration files of the current buyer, on the form of the declared year ("2408M"
+// for 2024, "2608M" for 2026, see formId): one import file per producer (per tax identification
+// number) with the amounts paid in the month, the group import list, and the same month as the
+// authority's form XML.
 namespace declaration {
 
 // Which ticket amount is declared: the payable amount, or the purchase-price total when the
@@ -22,29 +26,26 @@ QString monthFolder(const QString& periodFrom);
 // "yyyy.mm.dd" → "yyyymmdd"; "" stays "".
 QString compactDate(const QString& date);
 
-struct OutputFile {
-    QString path;
-    QByteArray bytes;
-};
-
 // Everything one collection writes, built from the database before any file is touched.
 struct Collection {
     QString folder;
     QString total;             // the total text of all payments of the period
     QList<OutputFile> files;   // the import files in producer-code order
     OutputFile groupList;      // names the import files
+    OutputFile formXml;        // the month's form XML; no path when the month has no file
     QStringList skippedCodes;  // codes without a producer row or a 10-digit tax id
 };
 
 // Reads the period's sums into ZQ20 (one row per producer code, for the screen's grid), the
 // buyer into ZQ60 and the producers into ZQ21, and builds the files. Throws AppError naming the
-// producer and field when a value cannot be written in the importer's encoding.
+// producer and field when a value cannot be written in the importer's encoding, and naming the
+// buyer or producer when the form XML does not meet the authority's schema.
 Collection collect(App& app, const QString& from, const QString& to, AmountColumn column);
 
-// Replaces the export's own files in the folder ("2408M*", "2108M_*") by the collection's; the
-// user's other files stay. On any failure the files written so far are removed and AppError
-// tells why; a file that cannot be cleared stops the run before anything is written.
-// `progress` hears the number of files written so far, for a progress bar.
+// Replaces the export's own files in the folder (of any year's form) by the collection's, all or
+// nothing (replaceExportFiles): on any failure AppError tells why and the previous run's files
+// stay as they were; the user's other files are never touched. `progress` hears the number of
+// files written so far, for a progress bar.
 void writeCollection(const Collection& collection,
                      const std::function<void(int written, int total)>& progress = {});
 

@@ -19,13 +19,15 @@
 #include "core/report_request.h"
 #include "core/value.h"
 #include "core/widgets.h"
+#include "declaration/line_file.h"
 
 namespace {
 const QList<GridColumn> gridColumns = {};  // every field of the screen's last query
 
-// The fixed texts of the screen, top to bottom.
+// The fixed texts of the screen, top to bottom, under the heading that names the form.
+const QString heading = QStringLiteral("NAV 2408M nyomtatványhoz  adatok kiexportálása. ");
+const QString fileExample = QStringLiteral("pl:  2408M_202408_8123456789.imp");
 const char* const helpTexts[] = {
-    "NAV 2408M nyomtatványhoz  adatok kiexportálása. ",
     "Fizetési dátum szerint",
     "Kifizetett összeg  a bevallás 401. sorba kerül beirásra.",
     " Az adólevonás elmaradás oka (Bevallás 402.sor) = 1  (mert östermelö)",
@@ -53,6 +55,9 @@ TForm11::TForm11(App& app, QWidget* parent)
              QStringLiteral("NAV 2308M adat importnak a létrehozása"), parent) {
     m_column = declaration::amountColumnFromSettings(app);
     auto* layout = new QVBoxLayout(this);
+    m_heading = new QLabel(heading, this);
+    m_heading->setObjectName(QStringLiteral("heading"));
+    layout->addWidget(m_heading);
     for (const char* text : helpTexts) layout->addWidget(new QLabel(QString::fromUtf8(text), this));
 
     auto* period = new QHBoxLayout;
@@ -72,7 +77,8 @@ TForm11::TForm11(App& app, QWidget* parent)
     names->addWidget(new QLabel(QStringLiteral("Csoportos importhoz a név:  "), this), 0, 0);
     names->addWidget(new QLabel(QStringLiteral("pl.: 2408M_20240101_0131.bat"), this), 0, 1);
     names->addWidget(new QLabel(QStringLiteral("Egyedi  importhoz a  név:"), this), 1, 0);
-    names->addWidget(new QLabel(QStringLiteral("pl:  2408M_202408_8123456789.imp"), this), 1, 1);
+    m_fileExample = new QLabel(fileExample, this);
+    names->addWidget(m_fileExample, 1, 1);
     names->addWidget(new QLabel(QStringLiteral("Nyomtatvány"), this), 2, 1);
     names->addWidget(new QLabel(QStringLiteral("Hónap"), this), 2, 2);
     names->addWidget(new QLabel(QStringLiteral("Adóazonositója"), this), 2, 3);
@@ -91,6 +97,11 @@ TForm11::TForm11(App& app, QWidget* parent)
     folderLine->addWidget(folderLabel);
     folderLine->addWidget(m_folder, 1);
     layout->addLayout(folderLine);
+    m_formFiles = new QLabel(this);
+    m_formFiles->setObjectName(QStringLiteral("formFiles"));
+    m_formFiles->setWordWrap(true);
+    m_formFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_formFiles);
 
     Query& rows = data().query("ZQ20");
     m_grid = new QTableView(this);
@@ -132,6 +143,12 @@ void TForm11::onShow() {
     m_from->setDate(QDate(year, 1, 1));
     m_to->setDate(QDate(year, 12, 31));
     periodChanged();
+    showForm(declaration::formId(m_from->date()));
+}
+
+void TForm11::showForm(const QString& form) {
+    m_heading->setText(QString(heading).replace(QStringLiteral("2408M"), form));
+    m_fileExample->setText(QString(fileExample).replace(QStringLiteral("2408M"), form));
 }
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
@@ -155,6 +172,7 @@ QString TForm11::toText() const {
 }
 
 void TForm11::periodChanged() {
+    m_formFiles->clear();
     m_collect->setEnabled(false);
     m_print->setEnabled(false);
 }
@@ -171,6 +189,13 @@ bool TForm11::checkPeriod(const QString& message) {
         return false;
     }
     m_folder->setText(QDir::toNativeSeparators(declaration::monthFolder(m_periodFrom)));
+    const QString form = declaration::formId(from);
+    const QString yearMonth = m_periodFrom.left(4) + m_periodFrom.mid(5, 2);
+    showForm(form);
+    m_formFiles->setText(
+        QStringLiteral("Nyomtatvány: %1. Import fájlok: %1%2_<adóazonosító>.imp, a havi bevallás "
+                       "XML-je az online kitöltéshez: %1_%2_<adószám>.xml")
+            .arg(form, yearMonth));
     m_collect->setEnabled(true);
     return true;
 }
@@ -183,14 +208,23 @@ void TForm11::collect() {
     m_total = collection.total;
     // A month of a large buyer is thousands of files: show how far the writing is.
     QProgressDialog progress(QStringLiteral("Import fájlok írása..."), QString(), 0,
-                             int(collection.files.size()) + 1, this);
+                             int(collection.files.size()) + 2, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    declaration::writeCollection(collection, [&progress](int written, int) {
+    declaration::writeCollection(collection, [&progress](int written, int total) {
+        if (written % 100 != 0 && written != total) return;
         progress.setValue(written);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
     m_print->setEnabled(true);
+    m_formFiles->setText(
+        collection.formXml.path.isEmpty()
+            ? QStringLiteral(
+                  "A hónapban nincs bevallandó kifizetés: import fájl és XML nem készült.")
+            : QStringLiteral("Elkészült %1 import fájl, és a havi bevallás XML-je az online "
+                             "kitöltéshez: %2")
+                  .arg(collection.files.size())
+                  .arg(QDir::toNativeSeparators(collection.formXml.path)));
     if (!collection.skippedCodes.isEmpty())
         ui().message(
             QStringLiteral("Nem készült import fájl az alábbi őstermelő kódokhoz, mert nincs "

@@ -71,10 +71,31 @@ AmountFigures folderFigures(const QString& folder) {
     return figures;
 }
 
+QString producerKey(const QString& fileName) {
+    return fileName.right(15).toLower();
+}
+
+namespace {
+// The A file a B file pairs with: the one of the same name, else the first of the same key.
+QString pairOf(const QStringList& filesA, const QString& nameB) {
+    if (filesA.contains(nameB)) return nameB;
+    for (const QString& name : filesA) {
+        if (producerKey(name) == producerKey(nameB)) return name;
+    }
+    return {};
+}
+
+// The form a file is for; a file without its "$ny_azon=" line by the start of its name.
+QString formOfFile(const QString& path, const LineFile& file) {
+    const QString form = file.form();
+    return form.isEmpty() ? QFileInfo(path).fileName().left(5) : form;
+}
+}  // namespace
+
 QStringList pairedFiles(const QStringList& filesA, const QStringList& filesB) {
     QStringList pairs;
     for (const QString& name : filesB) {
-        if (filesA.contains(name)) pairs << name;
+        if (!pairOf(filesA, name).isEmpty()) pairs << name;
     }
     return pairs;
 }
@@ -104,13 +125,34 @@ QStringList mergePairs(const QString& folderA, const QString& folderB, const QSt
     };
     std::vector<Pair> work;
     QStringList messages;
+    const QStringList filesA = importFiles(folderA);
     for (const QString& name : pairs) {
-        Pair p{QDir(folderA).filePath(name), QDir(folderB).filePath(name), {}, {}};
+        const QString nameA = pairOf(filesA, name);
+        if (nameA.isEmpty()) continue;
+        Pair p{QDir(folderA).filePath(nameA), QDir(folderB).filePath(name), {}, {}};
         p.fileA = readImport(p.a);
         p.fileB = readImport(p.b);
         work.push_back(std::move(p));
     }
     for (Pair& p : work) {
+        // Only sheets of one form and one month add up into one return.
+        const QString nameA = QFileInfo(p.a).fileName();
+        const QString nameB = QFileInfo(p.b).fileName();
+        const QString formA = formOfFile(p.a, p.fileA);
+        const QString formB = formOfFile(p.b, p.fileB);
+        if (formA != formB) {
+            messages << QStringLiteral(
+                            "Nem vonható össze két különböző nyomtatvány: \"A\" %1 (%2), "
+                            "\"B\" %3 (%4)")
+                            .arg(nameA, formA, nameB, formB);
+            continue;
+        }
+        if (nameA != nameB) {
+            messages << QStringLiteral(
+                            "Nem vonható össze két különböző időszak fájlja: \"A\" %1, \"B\" %2")
+                            .arg(nameA, nameB);
+            continue;
+        }
         // The merged A file: every amount line B carries gets the sum of both.
         bool refused = false;
         LineFile merged = p.fileA;

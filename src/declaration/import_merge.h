@@ -26,14 +26,18 @@ bool sameFolder(const QString& a, const QString& b);
 // The sums over the folder's import files; throws AppError naming a file that cannot be read or
 // an amount that is not a whole number.
 AmountFigures folderFigures(const QString& folder);
-// The B names that A also holds, in B's order.
+// The producer key of an import file: its last 15 characters, "_" + tax id + ".imp".
+QString producerKey(const QString& fileName);
+// The B names whose producer key an A file also holds, in B's order.
 QStringList pairedFiles(const QStringList& filesA, const QStringList& filesB);
 
 // Moves a file unless the target exists; 0 or the system's error code.
 int moveWithoutReplacing(const QString& from, const QString& to);
 
-// Merges the pairs. Every file of every pair is read first (AppError on a bad one, nothing
-// changed). A pair whose B file has an amount line its A file lacks is left as it is. Per pair:
+// Merges the pairs (B names; the A file is the one of the same name, else of the same producer
+// key). Every file of every pair is read first (AppError on a bad one, nothing changed). A pair
+// of two different forms (another year's form) or of two months, and a pair whose B file has an
+// amount line its A file lacks, is left as it is with a message naming both files. Per pair:
 // the merged file is written as ".im_", the A file becomes ".old", the ".im_" becomes ".imp", and
 // only then the B file becomes ".old"; a failed step undoes that pair's earlier steps and the
 // merge goes on with the next pair. Returns the messages for the user, in order.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -10,8 +11,13 @@
 
 namespace declaration {
 
-QString importFileName(const QString& yearMonth, const QString& taxId) {
-    return QStringLiteral("2408M") + yearMonth + QLatin1Char('_') + taxId + QStringLiteral(".imp");
+QString formId(const QDate& periodFrom) {
+    return QStringLiteral("%1").arg(periodFrom.year() % 100, 2, 10, QLatin1Char('0')) +
+           QStringLiteral("08M");
+}
+
+QString importFileName(const QString& form, const QString& yearMonth, const QString& taxId) {
+    return form + yearMonth + QLatin1Char('_') + taxId + QStringLiteral(".imp");
 }
 
 QString groupListName(const QString& fromCompact, const QString& toCompact) {
@@ -20,8 +26,10 @@ QString groupListName(const QString& fromCompact, const QString& toCompact) {
 }
 
 bool isExportFile(const QString& fileName) {
-    return fileName.startsWith(QStringLiteral("2408M"), Qt::CaseInsensitive) ||
-           fileName.startsWith(QStringLiteral("2108M_"), Qt::CaseInsensitive);
+    static const QRegularExpression own(
+        QStringLiteral("^([0-9]{2}08M.*\\.imp|[0-9]{2}08M_.*\\.xml|2108M_.*\\.txt)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return own.match(fileName).hasMatch();
 }
 
 LineFile LineFile::parse(const QByteArray& bytes) {
@@ -43,6 +51,11 @@ QByteArray LineFile::bytes() const {
     QByteArray out;
     for (const QByteArray& line : lines) out += line + "\r\n";
     return out;
+}
+
+QString LineFile::form() const {
+    const int index = lastIndexOf("$ny_azon");
+    return index < 0 ? QString() : QString::fromLatin1(lines.at(index).mid(9).trimmed());
 }
 
 int LineFile::lastIndexOf(const QByteArray& key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -18,11 +19,17 @@ inline const QByteArray animalAmountKey = "12456";
 inline const QByteArray plantAmountKey = "23790";
 inline const QList<QByteArray> amountKeys = {paidAmountKey, animalAmountKey, plantAmountKey};
 
-// "2408M" + yyyy + mm + "_" + tax id + ".imp".
-QString importFileName(const QString& yearMonth, const QString& taxId);
+// The monthly form of the declared year: the authority renames it every year after the year it
+// declares ("2408M" for 2024, "2608M" for 2026), and its form program takes a file only for the
+// form named in its first line.
+QString formId(const QDate& periodFrom);
+
+// form + yyyy + mm + "_" + tax id + ".imp", e.g. "2608M202601_8123456789.imp".
+QString importFileName(const QString& form, const QString& yearMonth, const QString& taxId);
 // "2108M_" + yyyymmdd of the first day + "_" + mmdd of the last day + ".txt".
 QString groupListName(const QString& fromCompact, const QString& toCompact);
-// Whether a file in a month folder is one the export writes (and so may clear).
+// Whether a file in a month folder is one the export writes, of any year's form ("??08M*.imp",
+// "??08M_*.xml", "2108M_*.txt"), and so may be replaced by a new run.
 bool isExportFile(const QString& fileName);
 
 // The lines of one file, as bytes.
@@ -36,6 +43,8 @@ public:
     QByteArray bytes() const;
 
     void add(const QByteArray& key, const QByteArray& value) { lines << key + '=' + value; }
+    // The form the file is for: the value of its "$ny_azon=" line; "" when it has none.
+    QString form() const;
     // The index of the last line "key=..." or -1.
     int lastIndexOf(const QByteArray& key) const;
     // The amount of the last "key=" line: nullopt when there is none or it holds nothing after

@@ -11,7 +11,7 @@
 #include "core/database.h"
 #include "core/safe_file.h"
 #include "core/write.h"
-#include "exchange/xml_escape.h"
+#include "core/xml_escape.h"
 
 namespace audit {
 namespace {

@@ -1,7 +1,4 @@
 // The audit XML file: checks, writing and the schema check.
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
-
 #include <QFile>
 #include <cmath>
 #include <map>
@@ -16,8 +13,9 @@
 #include "core/database.h"
 #include "core/errors.h"
 #include "core/safe_file.h"
+#include "core/xml_escape.h"
+#include "core/xml_schema.h"
 #include "exchange/audit_xml.h"
-#include "exchange/xml_escape.h"
 
 namespace audit {
 namespace {
@@ -455,49 +453,8 @@ ExportResult exportFile(App& app, const ExportRequest& request) {
     return result;
 }
 
-namespace {
-struct ValidationErrors {
-    QStringList lines;
-};
-
-#if LIBXML_VERSION >= 21200
-using ErrorPointer = const xmlError*;
-#else
-using ErrorPointer = xmlErrorPtr;
-#endif
-
-void collectError(void* context, ErrorPointer error) {
-    auto* errors = static_cast<ValidationErrors*>(context);
-    if (!error || errors->lines.size() >= 10) return;
-    errors->lines << QStringLiteral("%1. sor: %2")
-                         .arg(error->line)
-                         .arg(QString::fromUtf8(error->message ? error->message : "").trimmed());
-}
-}  // namespace
-
 QString validateAgainstSchema(const QString& xmlPath, const QString& schemaPath) {
-    xmlInitParser();
-    ValidationErrors errors;
-    xmlSchemaParserCtxtPtr parser =
-        xmlSchemaNewParserCtxt(QFile::encodeName(schemaPath).constData());
-    if (!parser) return QStringLiteral("A séma nem olvasható: %1").arg(schemaPath);
-    xmlSchemaSetParserStructuredErrors(parser, collectError, &errors);
-    xmlSchemaPtr schema = xmlSchemaParse(parser);
-    xmlSchemaFreeParserCtxt(parser);
-    if (!schema) {
-        errors.lines.prepend(QStringLiteral("A séma nem olvasható: %1").arg(schemaPath));
-        return errors.lines.join(QLatin1Char('\n'));
-    }
-    xmlSchemaValidCtxtPtr validation = xmlSchemaNewValidCtxt(schema);
-    xmlSchemaSetValidStructuredErrors(validation, collectError, &errors);
-    // Streaming: the file is never held whole in memory.
-    const int rc = xmlSchemaValidateFile(validation, QFile::encodeName(xmlPath).constData(), 0);
-    xmlSchemaFreeValidCtxt(validation);
-    xmlSchemaFree(schema);
-    if (rc == 0) return {};
-    if (errors.lines.isEmpty())
-        errors.lines << QStringLiteral("A fájl nem felel meg a sémának (%1).").arg(rc);
-    return errors.lines.join(QLatin1Char('\n'));
+    return schemaProblemText(schemaProblemsOfFile(xmlPath, schemaPath));
 }
 
 }  // namespace audit

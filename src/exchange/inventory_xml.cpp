@@ -1,7 +1,7 @@
 #include "exchange/inventory_xml.h"
 
 #include "core/query.h"
-#include "exchange/xml_escape.h"
+#include "core/xml_escape.h"
 
 namespace inventory {
 

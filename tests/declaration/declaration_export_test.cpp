@@ -137,16 +137,21 @@ TEST_F(DeclarationExport, GoldenMonthByteForByte) {
     EXPECT_EQ(readBytes(groupList()),
               QDir::toNativeSeparators(file("8347708363")).toLocal8Bit() + "\r\n");
     EXPECT_EQ(QDir(month).entryList(QDir::Files),
-              QStringList({"2108M_20240801_0831.txt", "2408M202408_8347708363.imp", "sajat.txt"}));
+              QStringList({"2108M_20240801_0831.txt", "2408M202408_8347708363.imp",
+                           "2408M_202408_14287532203.xml", "sajat.txt"}));
     expectImportable(month);
     EXPECT_EQ(f.data().query("ZQ20").rowCount(), 1) << "the grid shows the producers' sums";
 
-    // A second run starts from the program's own files only.
+    // A second run replaces the program's own files of any form, and only those.
     writeBytes(month + "/2408M202408_1111111111.imp", "stale");
-    writeBytes(month + "/2108M_old.bak", "stale");
+    writeBytes(month + "/2308M202308_1111111111.imp", "stale");
+    writeBytes(month + "/2108M_20230801_0831.txt", "stale");
+    writeBytes(month + "/2108M_jegyzet.bak", "the user's");
     button(*s, "Kigyüjtés")->click();
-    EXPECT_EQ(QDir(month).entryList(QDir::Files),
-              QStringList({"2108M_20240801_0831.txt", "2408M202408_8347708363.imp", "sajat.txt"}));
+    EXPECT_EQ(
+        QDir(month).entryList(QDir::Files),
+        QStringList({"2108M_20240801_0831.txt", "2108M_jegyzet.bak", "2408M202408_8347708363.imp",
+                     "2408M_202408_14287532203.xml", "sajat.txt"}));
     EXPECT_EQ(readBytes(month + "/sajat.txt"), "a user's own file");
 }
 

@@ -1,4 +1,4 @@
-#include "exchange/xml_escape.h"
+#include "core/xml_escape.h"
 
 QString xmlEscape(const QString& text) {
     QString out;
