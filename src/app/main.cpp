@@ -8,9 +8,12 @@
 #include "core/main_window.h"
 #include "core/program_end.h"
 #include "core/qt_ui.h"
+#include "core/server_password.h"
 #include "core/startup.h"
 
 int main(int argc, char** argv) {
+    // The server password leaves the environment before anything can inherit it.
+    takeServerPassword();
     // Before the Firebird client starts: its lock folder must be one this user can write.
     useWritableFirebirdLockFolder();
     // Without a display Qt would stop with an abort; a platform asked for by name (offscreen for

@@ -6,12 +6,20 @@
 #include "core/errors.h"
 #include "core/login_dialog.h"
 #include "core/paths.h"
+#include "core/server_password.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
 #include "core/version.h"
 
+namespace {
+// Programs that start several desks in one process share the password taken at the first start;
+// it is forgotten when the last of them ends.
+int runningApps = 0;
+}  // namespace
+
 App::App(Ui& ui)
     : m_ui(ui), m_workFolder(QDir::currentPath()), m_data(std::make_unique<TData>(m_run)) {
+    ++runningApps;
     // Known from the start, so a buyer title is whole even before the main window shows.
     m_run.versionText = versionText();
 }
@@ -22,9 +30,12 @@ App::~App() {
     } catch (const std::exception&) {
         // The connection goes with the process.
     }
+    if (--runningApps == 0) forgetServerPassword();
 }
 
 std::unique_ptr<App> App::start(Ui& ui) {
+    // Out of the environment before anything else can start a program.
+    takeServerPassword();
     std::unique_ptr<App> app(new App(ui));
     const DatabaseLocation location =
         databaseLocation(app->m_workFolder, settings::programPath(app->m_run));
@@ -40,7 +51,7 @@ std::unique_ptr<App> App::start(Ui& ui) {
 
 void App::logIn(const DatabaseLocation& location) {
     QString user = location.user;
-    QString password = qEnvironmentVariable("ISC_PASSWORD");
+    QString password = takeServerPassword();
     QString refusal;
     bool ask = password.isEmpty();
     for (;;) {

@@ -43,6 +43,13 @@ public:
     using AppError::AppError;
 };
 
+// A text the program does not store (a control character, a character Windows-1250 cannot
+// hold) read from a file: an import names the row and the character.
+class UnstorableText : public ConversionError {
+public:
+    using ConversionError::ConversionError;
+};
+
 // A write the program refuses for a reason the user can act on (a document number another buyer
 // issued meanwhile): runWrite shows this text instead of its numbered failure message.
 class WriteRefused : public AppError {

@@ -1,5 +1,6 @@
 #include "core/firebird_lock.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,20 @@ bool writableFolder(const QString& path) {
            ::access(p.constData(), W_OK | X_OK) == 0;
 }
 
-// The engine makes the default folder itself when it is missing and its parent allows it.
+long firebirdUid() {
+    const passwd* user = ::getpwnam("firebird");
+    return user ? long(user->pw_uid) : -1;
+}
+
+// The engine makes the default folder itself when it is missing and its parent allows it; only
+// root's would be root's own.
 bool usableDefault(const QString& folder) {
-    if (QFileInfo::exists(folder)) return writableFolder(folder);
-    return writableFolder(QFileInfo(folder).absolutePath());
+    const QByteArray p = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0)
+        return ::getuid() == 0 && writableFolder(QFileInfo(folder).absolutePath());
+    return S_ISDIR(st.st_mode) && trustedSharedLockFolder(st.st_uid, st.st_mode, firebirdUid()) &&
+           writableFolder(folder);
 }
 
 // A folder of ours only: another user's folder of the same name could share or spoil our locks.
@@ -29,6 +40,11 @@ bool ownFolder(const QString& path) {
            writableFolder(path);
 }
 }  // namespace
+
+bool trustedSharedLockFolder(unsigned owner, unsigned mode, long firebirdUid) {
+    const bool system = owner == 0 || (firebirdUid >= 0 && long(owner) == firebirdUid);
+    return system && (mode & S_IWOTH) == 0;
+}
 
 QString useWritableFirebirdLockFolder(const QString& defaultFolder) {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) return qEnvironmentVariable("FIREBIRD_LOCK");

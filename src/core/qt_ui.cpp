@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "core/server_password.h"
 #include "report/report_job.h"
 #include "report/report_preview.h"
 
@@ -115,7 +116,11 @@ bool QtUi::launch(const QString& program, const QStringList& args) {
     // Only PATH is searched: a program of the same name in the working folder is never run.
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty()) return false;
-    return QProcess::startDetached(found, args);
+    QProcess process;
+    process.setProgram(found);
+    process.setArguments(args);
+    process.setProcessEnvironment(environmentForStartedPrograms());
+    return process.startDetached();
 }
 
 void QtUi::preview(const ReportJob& job) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/private_file.h"
+
 SafeFile::SafeFile(const QString& path) : m_file(path) {
     // Renaming over the target needs no write access to the old file's contents, only to its
     // folder; a file the user made read-only stays protected.
@@ -20,12 +22,15 @@ bool SafeFile::open() {
         m_failed = true;
         return false;
     }
+    const QFileDevice::Permissions mode = privateFileMode(m_file.fileName());
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_error = QStringLiteral("A fájl nem írható: %1 (%2)")
                       .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString());
         m_failed = true;
         return false;
     }
+    // The temporary file becomes the target: it carries the target's mode from the start.
+    m_file.setPermissions(mode);
     return true;
 }
 

@@ -6,7 +6,8 @@
 
 // A file written for the user: the bytes go to a temporary file in the target folder, which
 // replaces the target only when everything was written. A failure leaves the previous file as it
-// was and no half file behind. Long exports write in pieces; small files in one call.
+// was and no half file behind. Long exports write in pieces; small files in one call. The file
+// is private to its owner, or keeps the mode of the file it replaces (privateFileMode).
 class SafeFile {
 public:
     explicit SafeFile(const QString& path);

@@ -126,19 +126,20 @@ QString fieldLabel(QWidget* w) {
 }  // namespace
 
 bool Screen::textsStorable() {
-    const auto refuse = [this](QWidget* w, const QString& text) {
+    const auto refuse = [this](QWidget* w, QChar bad) {
         ui().message(
             QStringLiteral("A(z) \"%1\" mező olyan karaktert tartalmaz (%2), amely nem tárolható "
                            "az adatbázisban. Kérem javítsa!")
-                .arg(fieldLabel(w), QString(win1250::firstUnencodable(text))));
+                .arg(fieldLabel(w), win1250::shownChar(bad)));
         ui().focus(w);
         return false;
     };
     for (QLineEdit* e : findChildren<QLineEdit*>()) {
-        if (!win1250::canEncode(e->text())) return refuse(e, e->text());
+        if (const auto bad = win1250::firstUnstorable(e->text())) return refuse(e, *bad);
     }
     for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>()) {
-        if (!win1250::canEncode(e->toPlainText())) return refuse(e, e->toPlainText());
+        if (const auto bad = win1250::firstUnstorable(e->toPlainText(), true))
+            return refuse(e, *bad);
     }
     return true;
 }

@@ -31,6 +31,7 @@ TData::TData(RunValues& run, QObject* parent) : QObject(parent), m_run(run) {
 }
 
 TData::~TData() {
+    m_password.fill(QChar(0));  // the server login's, not left in freed memory
     m_db.setTransactionEndHandler({});
     for (auto& [name, q] : m_pool) q->close();
     for (auto& t : m_tables) t.query->close();

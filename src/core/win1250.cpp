@@ -65,6 +65,32 @@ QChar firstUnencodable(const QString& text) {
     return {};
 }
 
+std::optional<QChar> firstUnstorable(const QString& text, bool lineBreaks) {
+    const auto& map = tables().fromUnicode;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20) {
+            if (lineBreaks && (u == u'\t' || u == u'\n' || u == u'\r')) continue;
+            return c;
+        }
+        if (u == 0x7F || (u >= 128 && !map.contains(u))) return c;
+    }
+    return std::nullopt;
+}
+
+QString shownChar(QChar c) {
+    if (c.isPrint() && c.unicode() != 0xFFFD) return QString(c);
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString shownText(const QString& text, qsizetype length) {
+    QString shown = text.left(length);
+    for (QChar& c : shown) {
+        if (firstUnstorable(QString(c))) c = u'?';
+    }
+    return text.size() > length ? shown + QStringLiteral("…") : shown;
+}
+
 bool canEncode(const QString& text) {
     return firstUnencodable(text).isNull();
 }

@@ -47,3 +47,22 @@ void appendXmlEscaped(std::string& out, const QString& text) {
     }
     out.append(run, static_cast<size_t>(end - run));
 }
+
+std::optional<QChar> firstXmlForbidden(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0xD800) continue;
+        if (u < 0x20) {
+            if (u == u'\t' || u == u'\n' || u == u'\r') continue;
+            return c;
+        }
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) return c;
+    }
+    return std::nullopt;
+}

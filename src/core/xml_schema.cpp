@@ -60,21 +60,40 @@ QList<XmlSchemaProblem> schemaProblemsOfFile(const QString& xmlPath, const QStri
     });
 }
 
-QList<XmlSchemaProblem> schemaProblems(const QByteArray& xml, const QString& schemaPath) {
+namespace {
+// Parses a document held in memory; null with the parser's complaint when it is not well-formed.
+xmlDocPtr parseDocument(const QByteArray& xml, XmlSchemaProblem& problem) {
     xmlInitParser();
     xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context) return {{0, QStringLiteral("Nincs elég memória az XML ellenőrzéséhez.")}};
+    if (!context) {
+        problem = {0, QStringLiteral("Nincs elég memória az XML ellenőrzéséhez.")};
+        return nullptr;
+    }
     xmlDocPtr doc = xmlCtxtReadMemory(
         context, xml.constData(), int(xml.size()), nullptr, nullptr,
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (!doc) {
-        XmlSchemaProblem problem{0, QStringLiteral("A fájl nem jól formált XML.")};
+        problem = {0, QStringLiteral("A fájl nem jól formált XML.")};
         if (const auto* error = xmlCtxtGetLastError(context); error && error->message)
             problem = {error->line, QString::fromUtf8(error->message).trimmed()};
-        xmlFreeParserCtxt(context);
-        return {problem};
     }
     xmlFreeParserCtxt(context);
+    return doc;
+}
+}  // namespace
+
+QString wellFormedProblem(const QByteArray& xml) {
+    XmlSchemaProblem problem;
+    xmlDocPtr doc = parseDocument(xml, problem);
+    if (!doc) return schemaProblemText({problem});
+    xmlFreeDoc(doc);
+    return {};
+}
+
+QList<XmlSchemaProblem> schemaProblems(const QByteArray& xml, const QString& schemaPath) {
+    XmlSchemaProblem problem;
+    xmlDocPtr doc = parseDocument(xml, problem);
+    if (!doc) return {problem};
     const auto problems = validateWith(schemaPath, [doc](xmlSchemaValidCtxtPtr validation) {
         return xmlSchemaValidateDoc(validation, doc);
     });

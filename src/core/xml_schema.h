@@ -16,5 +16,8 @@ struct XmlSchemaProblem {
 QList<XmlSchemaProblem> schemaProblemsOfFile(const QString& xmlPath, const QString& schemaPath);
 QList<XmlSchemaProblem> schemaProblems(const QByteArray& xml, const QString& schemaPath);
 
+// Whether a document is well-formed XML: "" or the parser's first complaint with its line.
+QString wellFormedProblem(const QByteArray& xml);
+
 // Problems as the user reads them: "N. sor: text", one a line.
 QString schemaProblemText(const QList<XmlSchemaProblem>& problems);

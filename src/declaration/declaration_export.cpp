@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/report_request.h"
+#include "core/win1250.h"
 #include "declaration/form_xml.h"
 #include "declaration/line_file.h"
 #include "tickets/settings_files.h"
@@ -109,7 +110,7 @@ public:
             throw AppError(
                 QStringLiteral("%1 %2 adata olyan karaktert tartalmaz (%3), amely nem írható "
                                "az import fájlba. Kérem javítsa!")
-                    .arg(m_who, QString::fromLatin1(field ? field : key), QString(bad)));
+                    .arg(m_who, QString::fromLatin1(field ? field : key), win1250::shownChar(bad)));
         m_file.add(*importText(QString::fromUtf8(key)), *bytes);
     }
     const LineFile& file() const { return m_file; }

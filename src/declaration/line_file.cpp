@@ -180,7 +180,11 @@ std::optional<QByteArray> importText(const QString& value, QChar* bad) {
     out.reserve(value.size());
     for (QChar ch : value) {
         const char16_t c = ch.unicode();
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+        if (c < 0x20 || c == 0x7F) {
+            // A control character (a line break would split the line) is the user's to mend.
+            if (bad) *bad = ch;
+            return std::nullopt;
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
             out += ' ';
         } else if (c < 0x80) {
             out += static_cast<char>(c);

@@ -61,9 +61,10 @@ LineFile readLineFile(const QString& path);
 QString amountText(double value);
 QString amountText(std::int64_t scaled, int scale);  // an exact decimal: scaled / 10^scale
 
-// A value made fit for one line of an import file: control characters (line breaks included)
-// become a blank, typographic quotes and dashes their ASCII forms. Returns the ISO-8859-2 bytes,
-// or nullopt with *bad set to the first character the encoding cannot hold.
+// A value made fit for one line of an import file: typographic quotes and dashes become their
+// ASCII forms, Unicode line separators a blank. Returns the ISO-8859-2 bytes, or nullopt with
+// *bad set to the first control character (a line break included) or character the encoding
+// cannot hold.
 std::optional<QByteArray> importText(const QString& value, QChar* bad = nullptr);
 
 }  // namespace declaration

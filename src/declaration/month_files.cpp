@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include "core/errors.h"
+#include "core/private_file.h"
 #include "declaration/import_merge.h"
 #include "declaration/line_file.h"
 
@@ -88,7 +89,7 @@ void replaceExportFiles(const QString& folder, const QList<OutputFile>& files,
         const QString name = QFileInfo(f.path).fileName();
         QFile file(staging.filePath(name));
         // No flush to disk per file: a month is thousands of files.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateFileMode(f.path)) ||
             file.write(f.bytes) != f.bytes.size() || !file.flush())
             throw AppError(QStringLiteral("A fájl nem írható: %1 (%2)")
                                .arg(native(f.path), file.errorString()));

@@ -13,6 +13,7 @@
 #include "core/database.h"
 #include "core/errors.h"
 #include "core/safe_file.h"
+#include "core/win1250.h"
 #include "core/xml_escape.h"
 #include "core/xml_schema.h"
 #include "exchange/audit_xml.h"
@@ -112,8 +113,15 @@ public:
         }
         m_bytes += "\r\n";
     }
+    // The document being written, named when one of its values cannot stand in XML.
+    void setDocument(const QString& number) { m_document = number; }
     void element(int indent, const char* tag, const QString& value) {
         Q_ASSERT(indent <= 8);
+        if (const auto bad = firstXmlForbidden(value))
+            refuse(inDocument(QStringLiteral("XML-ben nem megengedett karakter (%1)")
+                                  .arg(win1250::shownChar(*bad)),
+                              m_document,
+                              QStringLiteral(" bizonylat %1 adatában!").arg(QLatin1String(tag))));
         const std::string_view name(tag);
         m_bytes.append(spaces, static_cast<size_t>(indent));
         m_bytes += '<';
@@ -136,6 +144,7 @@ public:
 private:
     static constexpr const char* spaces = "        ";  // the deepest indentation is 8
     std::string m_bytes;
+    QString m_document;
 };
 
 struct RateGroup {
@@ -209,6 +218,7 @@ public:
     void header(const Row& r) {
         m_number = r.text("FE_SZLASORSZAM");
         Lines& o = m_out;
+        o.setDocument(m_number);
         o.add(2, QStringLiteral("<szamla>"));
         o.add(4, QStringLiteral("<fejlec>"));
         o.element(8, "szlasorszam", m_number);

@@ -67,10 +67,9 @@ QSet<QString> storedCodes(Database& db, const QString& sql) {
 }
 
 void requireStorable(const QString& text) {
-    const QChar bad = win1250::firstUnencodable(text);
-    if (!bad.isNull()) {
-        throw ConversionError(
-            QStringLiteral("A(z) \"%1\" karakter nem tárolható: %2").arg(bad, text));
+    if (const auto bad = win1250::firstUnstorable(text)) {
+        throw UnstorableText(QStringLiteral("A(z) \"%1\" karakter nem tárolható: %2")
+                                 .arg(win1250::shownChar(*bad), win1250::shownText(text)));
     }
 }
 
@@ -81,16 +80,34 @@ ImportOutcome importKeyedRows(App& app, const QStringList& rows, QSet<QString> c
                               const std::function<void()>& afterRow) {
     ImportOutcome outcome;
     outcome.finished = runWrite(app, startFailure, rowFailure, [&] {
+        int number = 0;
         for (const QString& row : rows) {
+            ++number;
             const QString code = codeKey(codeOf(row));
             if (!code.isEmpty() && codes.contains(code)) {
                 outcome.skippedCodes << code;
             } else {
+                // A character the register does not store is the user's to mend in the file:
+                // the message names the row and the character.
+                QString refusal;
                 const bool done = runRowStep(
-                    app, [&] { insert(row); },
+                    app,
+                    [&] {
+                        try {
+                            insert(row);
+                        } catch (const UnstorableText& e) {
+                            refusal = e.text();
+                            throw;
+                        }
+                    },
                     [&](const QString& reason) {
                         qWarning("%s: %s", qUtf8Printable(rowFailure), qUtf8Printable(reason));
-                        app.ui().message(rowFailure);
+                        app.ui().message(refusal.isEmpty()
+                                             ? rowFailure
+                                             : rowFailure +
+                                                   QStringLiteral("\n%1. sor (kód: %2): %3")
+                                                       .arg(number)
+                                                       .arg(win1250::shownText(code), refusal));
                     });
                 if (done) {
                     codes.insert(code);

@@ -24,7 +24,8 @@ QStringList readImportLines(const QString& path,
 // The values of one column of a table (codes already stored), read straight from the server.
 QSet<QString> storedCodes(Database& db, const QString& sql);
 
-// Throws ConversionError when a text read from a file cannot be stored in Windows-1250.
+// Throws UnstorableText when a text read from a file cannot be stored: a character Windows-1250
+// cannot hold, a control character or DEL.
 void requireStorable(const QString& text);
 
 // What an import of keyed rows did.

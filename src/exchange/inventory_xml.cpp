@@ -1,6 +1,8 @@
 #include "exchange/inventory_xml.h"
 
+#include "core/errors.h"
 #include "core/query.h"
+#include "core/win1250.h"
 #include "core/xml_escape.h"
 
 namespace inventory {
@@ -61,8 +63,15 @@ QByteArray document(Query& q) {
         xml += QLatin1String("<Records>");
         const int row = q.recNo();
         for (int c = 0; c < names.size(); ++c) {
+            const QString value = valueText(q.valueAt(row, c), q.fieldType(c));
+            if (const auto bad = firstXmlForbidden(value))
+                throw AppError(
+                    QStringLiteral("Az XML fájl nem készült el: a(z) %1 bizonylat %2 adata XML-ben "
+                                   "nem megengedett karaktert tartalmaz (%3). Kérem javítsa!")
+                        .arg(q.text(QStringLiteral("S_BSZAM")), names.at(c),
+                             win1250::shownChar(*bad)));
             xml += QLatin1Char('<') + names.at(c) + QLatin1Char('>');
-            xml += xmlEscape(valueText(q.valueAt(row, c), q.fieldType(c)));
+            xml += xmlEscape(value);
             xml += QLatin1String("</") + names.at(c) + QLatin1Char('>');
         }
         xml += QLatin1String("</Records>");

@@ -23,6 +23,7 @@ void openCollection(Query& q, QDate from, QDate to, const QString& buyerCode);
 QString valueText(const Value& value, FieldType type);
 
 // The document of every row of `q` from its first: no declaration, no whitespace, UTF-8.
+// Throws AppError naming the document and field of a value XML cannot carry.
 QByteArray document(Query& q);
 
 }  // namespace inventory

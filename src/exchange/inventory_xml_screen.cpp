@@ -16,6 +16,7 @@
 #include "core/paths.h"
 #include "core/query_model.h"
 #include "core/safe_file.h"
+#include "core/xml_schema.h"
 #include "exchange/inventory_xml.h"
 
 namespace {
@@ -104,6 +105,11 @@ void TForm41::collect() {
     inventory::openCollection(q, m_from->date(), m_to->date(), run().buyerCode);
     const QByteArray bytes = inventory::document(q);
     q.first();
+    // What the inventory program gets must parse.
+    if (const QString problem = wellFormedProblem(bytes); !problem.isEmpty()) {
+        ui().message(QStringLiteral("Hiba411: Az XML fájl mentése nem sikerült!\n") + problem);
+        return;
+    }
     const QString error = writeFileSafely(app().workPath(inventory::fileName), bytes);
     if (!error.isEmpty()) {
         ui().message(QStringLiteral("Hiba411: Az XML fájl mentése nem sikerült!\n") + error);
@@ -137,6 +143,11 @@ void TForm41::transfer() {
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    // The collected file may have been changed since: only a well-formed one replaces the target.
+    if (const QString problem = wellFormedProblem(bytes); !problem.isEmpty()) {
+        ui().message(QStringLiteral("Hiba415: A kigyüjtött fájl nem olvasható!\n") + problem);
+        return;
+    }
     // Written beside the target and renamed over it: the old file stays until the new is whole.
     const QString error = writeFileSafely(target, bytes);
     if (!error.isEmpty()) {

@@ -17,8 +17,11 @@
 
 namespace {
 
+// A field as it is stored: a control character in it refuses the row.
 QString trimmedField(const QString& line, int first, int last) {
-    return fixedField(line, first, last).trimmed();
+    const QString text = fixedField(line, first, last).trimmed();
+    requireStorable(text);
+    return text;
 }
 
 bool blank(const QString& line) {
@@ -49,6 +52,7 @@ void bindProducer(Query& q, const QString& line) {
         "VALUES             (   :p1,   :p2,     :p3,          :p4,    :p5,       :p6,      :p7,  "
         "     :p8,    :p9,       :p10,    :p11,    :p12,     :p13,    :p14,    :p15,      :p16, "
         " :p17,      :p18,       :p19,   :p20   )"));
+    requireStorable(oldCode(line));
     q.bindText(QStringLiteral("p1"), oldCode(line));
     const struct {
         const char* param;
@@ -70,7 +74,7 @@ void bindProducer(Query& q, const QString& line) {
     else
         q.bindNull(QStringLiteral("p11"));
     q.bindInt(QStringLiteral("p13"), 0);
-    q.bindText(QStringLiteral("p15"), fixedField(line, 297, 297));
+    q.bindText(QStringLiteral("p15"), trimmedField(line, 297, 297).leftJustified(1));
     q.bindText(QStringLiteral("p20"), QStringLiteral("1"));
 }
 
@@ -90,6 +94,7 @@ void bindProduct(Query& q, const QString& line) {
         " )"));
     q.addSql(QStringLiteral(
         "VALUES          (   :p1,          :p2,    :p3,   :p4,    :p5,           :p6,    :p7   )"));
+    requireStorable(oldCode(line));
     q.bindText(QStringLiteral("p1"), oldCode(line));
     q.bindText(QStringLiteral("p2"), trimmedField(line, 7, 81));
     q.bindText(QStringLiteral("p3"), trimmedField(line, 83, 92));

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/private_file.h"
 #include "core/win1250.h"
 #include "exchange/row_stream.h"
 #include "exchange/workbook_check.h"
@@ -155,9 +156,8 @@ QString writeWorkbook(const QString& path, const QList<SheetColumn>& columns, Ro
             .arg(QDir::toNativeSeparators(path), temporary.errorString());
     }
     const QString temporaryName = temporary.fileName();
-    // The workbook is the user's file: readable as any file the user saves, not private.
-    temporary.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                             QFile::ReadOther);
+    // The workbook holds personal data: the owner's alone, or the mode of the one it replaces.
+    temporary.setPermissions(privateFileMode(path));
     temporary.close();
 
     Workbook workbook(QFile::encodeName(temporaryName));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +61,15 @@ QString writeColonFile(Database& db, const QString& sql, const QString& path) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0) line += u',';
             line += u':';
-            line += rows.value(c).asText();
+            const QString value = rows.value(c).asText();
+            // A control character (a line break splits the row) leaves the earlier file as it was.
+            if (const auto bad = win1250::firstUnstorable(value))
+                return QStringLiteral(
+                           "A(z) %1 fájl nem készült el: a(z) %2 azonosítójú sor %3 mezője olyan "
+                           "karaktert tartalmaz (%4), amely nem írható a fájlba. Kérem javítsa!")
+                    .arg(QDir::toNativeSeparators(path), rows.value(0).asText(),
+                         rows.fieldNames().at(c).toUpper(), win1250::shownChar(*bad));
+            line += value;
             line += u':';
         }
         line += QStringLiteral("*\r\n");

@@ -9,6 +9,7 @@
 
 #include "core/database.h"
 #include "core/errors.h"
+#include "core/private_file.h"
 #include "core/tdata.h"
 
 namespace {
@@ -92,9 +93,9 @@ BackupOutcome backupDatabase(const QString& source, const QString& target) {
                        errorText(e));
     }
 
-    QFile in(source);
-    const bool copied = QFile::copy(source, part);
-    const QString copyError = copied ? QString() : in.errorString();
+    // The copy holds the register's personal data: it is the owner's alone from its first byte.
+    const QString copyError = copyFilePrivately(source, part);
+    const bool copied = copyError.isEmpty();
     QString endError;
     try {
         alterBackup(lock, false);

@@ -133,11 +133,11 @@ QString toColumnValue(const TableColumn& c, const QString& text, Value* value) {
                 .arg(c.name)
                 .arg(c.length)
                 .arg(text.size());
-        if (!win1250::canEncode(text))
+        if (const auto bad = win1250::firstUnstorable(text))
             return QStringLiteral(
                        "A(z) \"%1\" mező olyan karaktert tartalmaz (%2), amely nem tárolható az "
                        "adatbázisban. Kérem javítsa!")
-                .arg(c.name, QString(win1250::firstUnencodable(text)));
+                .arg(c.name, win1250::shownChar(*bad));
         *value = Value::text(text);
         return {};
     }

@@ -1,6 +1,7 @@
 #include "report/report_painter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -98,11 +99,18 @@ void applyPageLayout(QPagedPaintDevice& device, const PageModel& model) {
 
 void writePdf(const PageModel& model, const QString& fileName) {
     const QString shown = QDir::toNativeSeparators(fileName);
+    // A report holds personal data: the PDF is the owner's alone, or keeps the mode of the file
+    // it replaces.
+    const QFileInfo existing(fileName);
+    const QFileDevice::Permissions mode = existing.isFile()
+                                              ? existing.permissions()
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         throw ReportError(
             QStringLiteral("A(z) \"%1\" fájl nem írható. %2").arg(shown, file.errorString()));
     }
+    file.setPermissions(mode);
     {
         QPdfWriter pdf(&file);
         pdf.setCreator(QStringLiteral("Termaro"));

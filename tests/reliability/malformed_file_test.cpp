@@ -115,8 +115,11 @@ void expectEveryRowAccountedFor(AppFixture& f, const Malformed& kind, int before
         EXPECT_TRUE(f.ui.errors.first().contains(fileName)) << f.ui.errors.first().toStdString();
         return;
     }
-    EXPECT_EQ(added + int(f.ui.messages.count(rowFailure)) + skippedRows(f.ui.messages),
-              int(rows.size()))
+    // A refused row's message is the numbered one, with the row and the reason when the row
+    // holds a character the register does not store.
+    int refusedRows = 0;
+    for (const QString& m : f.ui.messages) refusedRows += m.section('\n', 0, 0) == rowFailure;
+    EXPECT_EQ(added + refusedRows + skippedRows(f.ui.messages), int(rows.size()))
         << f.ui.messages.mid(0, 5).join('/').toStdString();
 }
 

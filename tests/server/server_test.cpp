@@ -513,6 +513,8 @@ TEST_F(Server, TwoDeskProcessesSavingAtOnce) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TERMARO_DATABASE", server->databaseName(f->folder() + "/termaro.fdb"));
+        // The program takes the password out of its own environment: a desk is given it.
+        environment.insert("ISC_PASSWORD", QString::fromLatin1(FirebirdServer::password));
         environment.insert(deskLoopVariable, QStringLiteral("%1:%2").arg(desk).arg(each));
         process->setProcessEnvironment(environment);
         process->start(QCoreApplication::applicationFilePath(),
@@ -563,6 +565,7 @@ TEST_F(Server, KilledDeskNumberGivenOutAgain) {
     QProcess killed;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TERMARO_DATABASE", database);
+    environment.insert("ISC_PASSWORD", QString::fromLatin1(FirebirdServer::password));
     environment.insert(deskLoopVariable, "1:hold");
     killed.setProcessEnvironment(environment);
     killed.start(QCoreApplication::applicationFilePath(),
