@@ -14,31 +14,9 @@
 #include "core/qt_ui.h"
 #include "core/server_password.h"
 #include "support/app_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace {
-
-// Sets (or, with a null value, removes) an environment variable and puts it back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~ScopedVariable() {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 QByteArray waitForFile(const QString& path) {
     QElapsedTimer t;
@@ -64,9 +42,9 @@ TEST(ServerPassword, LeavesTheEnvironmentAtStartAndNeverReachesAStartedProgram) 
             "#!/bin/sh\nenv > \"$1.part\"\necho END >> \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
     }
     QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ScopedVariable path("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
-    const ScopedVariable password("ISC_PASSWORD", "titkos-jelszo");
-    const ScopedVariable user("ISC_USER", "SYSDBA");
+    const ScopedEnvironment path("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
+    const ScopedEnvironment password("ISC_PASSWORD", "titkos-jelszo");
+    const ScopedEnvironment user("ISC_USER", "SYSDBA");
     {
         AppFixture f;
         EXPECT_FALSE(qEnvironmentVariableIsSet("ISC_PASSWORD"));
@@ -118,7 +96,7 @@ TEST(LockFolder, TheSharedFolderIsTrustedOnlyWhenTheSystemOwnsItAndNoOneElseWrit
     const QString shared = dir.filePath("firebird");
     ASSERT_TRUE(QDir().mkdir(shared));
     ::chmod(QFile::encodeName(shared).constData(), 0777);
-    const ScopedVariable lock("FIREBIRD_LOCK", QString());
+    const ScopedEnvironment lock("FIREBIRD_LOCK", QString());
     const QString chosen = useWritableFirebirdLockFolder(shared);
     EXPECT_FALSE(chosen.isEmpty());
     EXPECT_NE(chosen, shared);
