@@ -406,6 +406,33 @@ void TForm9::done(int result) {
     Screen::done(result);
 }
 
+// The lines this new entry saved under its number while the ticket itself is not saved yet.
+int TForm9::unsavedTicketLines() {
+    if (!newMode() || m_heldNumber.isEmpty()) return 0;
+    Query& q = data().query("ZQ21");
+    q.close();
+    q.setSql(QStringLiteral(
+        "SELECT count(*) AS db FROM Fjsor WHERE s_Bszam = :p1 AND ID_fjsor > :p2 AND NOT EXISTS "
+        "(SELECT 1 FROM FjFej WHERE f_bszam = :p1)"));
+    q.bindText("p1", documentNumber());
+    q.bindInt("p2", m_leftoverLinesUpTo);
+    q.open();
+    const int count = int(q.integer(QStringLiteral("db")));
+    q.close();
+    return count;
+}
+
+void TForm9::reject() {
+    int lines = 0;
+    guardQuietly([&] { lines = unsavedTicketLines(); });
+    if (lines > 0 &&
+        !ui().askDefaultNo(
+            QStringLiteral("A jegy még nincs elmentve, a rögzített %1 tétel törlődik. Kilép?")
+                .arg(lines)))
+        return;
+    Screen::reject();
+}
+
 void TForm9::applyOptionalFields() {
     for (const OptionalField& optional : optionalFields) {
         QLineEdit* edit = m_fields.value(QString::fromLatin1(optional.name));

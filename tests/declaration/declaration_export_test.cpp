@@ -267,12 +267,24 @@ TEST_F(DeclarationExport, FailuresWriteNothingAndKeepPrintDisabled) {
     EXPECT_TRUE(QDir(month).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
 
-    // A missing month folder.
+    // A missing month folder: the program asks to create it; No collects nothing, Yes creates it
+    // and collects.
     QDir(month).removeRecursively();
     f.ui.errors.clear();
+    f.ui.messages.clear();
+    f.ui.answers = {false};
     button(*s, "Kigyüjtés")->click();
-    ASSERT_EQ(f.ui.errors.size(), 1);
-    EXPECT_TRUE(f.ui.errors[0].startsWith("A mappa nem létezik")) << f.ui.errors[0].toStdString();
+    ASSERT_EQ(f.ui.messages.size(), 1);
+    EXPECT_TRUE(f.ui.messages[0].startsWith("Nincs ilyen könyvtár: " + month) &&
+                f.ui.messages[0].endsWith("\nLétrehozzam?"))
+        << f.ui.messages[0].toStdString();
+    EXPECT_FALSE(QDir(month).exists());
+    EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
+    f.ui.answers = {true};
+    button(*s, "Kigyüjtés")->click();
+    EXPECT_TRUE(f.ui.errors.isEmpty()) << f.ui.errors.join('|').toStdString();
+    EXPECT_FALSE(QDir(month).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(button(*s, "Nyomtatás")->isEnabled());
 }
 
 TEST_F(DeclarationExport, EmptyMonthAndThePurchaseTotalSetting) {

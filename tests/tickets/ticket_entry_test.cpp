@@ -314,12 +314,24 @@ TEST(TicketEntry, SavingANewTicketWritesTheHeaderAdvancesTheNumberAndRepositions
     EXPECT_EQ(list.text("o_nev"), "Szabó István");
 }
 
+// An entry left with lines saved asks before it goes; its lines are deleted when the number is
+// issued again.
 TEST(TicketEntry, AnAbandonedTicketsLinesGoWhenItsNumberIsIssuedAgain) {
     NewEntry e;
     e.chooseProducer("1");
     e.addLine("100");
     e.addLine("200");
+    // Leaving a ticket with saved lines asks first; No keeps the entry open.
+    const QString question =
+        QStringLiteral("A jegy még nincs elmentve, a rögzített 2 tétel törlődik. Kilép?");
+    e.f.ui.answers = {false};
     button(*e.screen, "Mégsem")->click();
+    EXPECT_TRUE(e.screen->isVisible());
+    e.f.ui.answers = {true};
+    QTest::keyClick(e.screen.get(), Qt::Key_Escape);
+    EXPECT_FALSE(e.screen->isVisible());
+    EXPECT_EQ(e.f.ui.messages, QStringList({question, question}));
+    e.f.ui.messages.clear();
     EXPECT_EQ(e.f.scalar("SELECT count(*) FROM fjsor WHERE s_bszam = '20260014'"),
               "2");  // committed lines stay
 
