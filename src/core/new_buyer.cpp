@@ -51,6 +51,7 @@ TForm45::TForm45(App& app, QWidget* parent)
             order << m_soleTrader;
         }
         QLineEdit* edit = addField(grid, row++, 0, spec);
+        edit->setMinimumWidth(320);  // a firm's name runs to 75 characters
         m_fields.insert(edit->objectName(), edit);
         order << edit;
     }

@@ -23,7 +23,9 @@
 #include "declaration/line_file.h"
 
 namespace {
-const QList<GridColumn> gridColumns = {};  // every field of the screen's last query
+// The producers' sums of the month, as collected and as printed.
+const QList<GridColumn> gridColumns = {{"f_ostermkod", "Őstermelő kód", 110},
+                                       {"kifizetett", "Kifizetett", 120}};
 
 // The fixed texts of the screen, top to bottom, under the heading that names the form.
 const QString heading = QStringLiteral("NAV 2408M nyomtatványhoz  adatok kiexportálása. ");

@@ -102,9 +102,6 @@ QString trimmedRight(const QString& s) {
     return s.left(n);
 }
 
-QString plainInteger(double v) {
-    return QString::number(static_cast<qint64>(roundHalfEven(v)));
-}
 QString groupedInteger(double v) {
     return groupedIntegerText(static_cast<qint64>(roundHalfEven(v)));
 }
@@ -290,7 +287,7 @@ TForm9::TForm9(App& app, QWidget* parent)
         const Query& q = data().query("ZQ31");
         for (QLabel* label : std::as_const(m_displays)) {
             const QString column = label->property("column").toString();
-            label->setText(q.hasField(column) ? q.text(column) : QString());
+            label->setText(producerDisplayText(q, column));
         }
     };
     connect(&producer, &Query::reset, this, showProducer);
@@ -487,8 +484,8 @@ void TForm9::reloadSums() {
     m_far = sums.number("far");
     m_kfelar = sums.number("kfelar");
     m_var = sums.number("var");
-    m_fields.value("far")->setText(plainInteger(m_far));
-    m_fields.value("kfelar")->setText(plainInteger(m_kfelar));
+    m_fields.value("far")->setText(groupedInteger(m_far));
+    m_fields.value("kfelar")->setText(groupedInteger(m_kfelar));
     m_fields.value("var")->setText(groupedInteger(m_var));
 
     Query& producer = data().query("ZQ22");
@@ -530,7 +527,7 @@ void TForm9::showAmounts() {
     r.memberContribution = m_amounts.memberContribution;
     r.deduction = m_amounts.deduction;
     r.payable = m_amounts.payableText();
-    m_fields.value("fizetendo")->setText(r.payable);
+    m_fields.value("fizetendo")->setText(groupedInteger(m_amounts.payable));
 }
 
 void TForm9::recompute() {
@@ -756,7 +753,7 @@ void TForm9::bindHeader(Query& q, bool change) {
         q.bindText("p10", statement);
         q.bindNumber("p11", text("F_LEVONAS"));
         q.bindNumber("p12", text("F_JARULSZAZ"));
-        q.bindNumber("p13", text("fizetendo"));
+        q.bindNumber("p13", run().payable);  // the display groups its digits
         q.bindText("p14", QStringLiteral("1"));
         q.bindDouble("p15", m_amounts.ticketTotal);
         return;

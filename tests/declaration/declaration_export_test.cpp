@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTableView>
 
 #include "declaration/declaration_screen.h"
 #include "declaration_helpers.h"
@@ -141,6 +142,9 @@ TEST_F(DeclarationExport, GoldenMonthByteForByte) {
                            "2408M_202408_14287532203.xml", "sajat.txt"}));
     expectImportable(month);
     EXPECT_EQ(f.data().query("ZQ20").rowCount(), 1) << "the grid shows the producers' sums";
+    const QAbstractItemModel* sums = s->findChild<QTableView*>()->model();
+    EXPECT_EQ(sums->headerData(0, Qt::Horizontal).toString(), "Őstermelő kód");
+    EXPECT_EQ(sums->headerData(1, Qt::Horizontal).toString(), "Kifizetett");
 
     // A second run replaces the program's own files of any form, and only those.
     writeBytes(month + "/2408M202408_1111111111.imp", "stale");
