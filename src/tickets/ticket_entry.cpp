@@ -766,7 +766,7 @@ void TForm9::bindHeader(Query& q, bool change) {
     q.bindText("p11", statement);
     q.bindNumber("p12", text("F_LEVONAS"));
     q.bindNumber("p13", text("F_JARULSZAZ"));
-    q.bindNumber("p14", text("fizetendo"));
+    q.bindNumber("p14", run().payable);
     q.bindDouble("p15", m_amounts.ticketTotal);
 }
 
