@@ -100,6 +100,9 @@ const DetailLine formerLines[] = {
 };
 
 void openProducerList(Query& q, const QString& orderBy) {
+    // The list is located by code (the producer just saved, the remembered one) whatever its
+    // order: the codes are read with the keys, not row by row.
+    q.setLookupColumns({QStringLiteral("O_KOD")});
     QStringList columns;
     for (const char* c : listColumns) columns << QString::fromLatin1(c);
     q.close();
