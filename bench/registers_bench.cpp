@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "large_data.h"
 #include "registers/producer_entry.h"
@@ -23,6 +25,17 @@ namespace {
 void report(const char* name, double value) {
     std::printf("%s=%.1f\n", name, value);
     std::fflush(stdout);
+}
+
+// Each register action is run this many times; its minimum and median are reported beside the
+// floor every one of them is to keep on the large year.
+constexpr int rounds = 5;
+constexpr double registerActionFloorMs = 100;
+
+void reportSpread(const std::string& name, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    report((name + "_min_ms").c_str(), ms.front());
+    report((name + "_median_ms").c_str(), ms[ms.size() / 2]);
 }
 
 // Milliseconds of one action, the repaint it causes included.
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
     f.chooseBuyer();
     report("large_data_fill_ms", timed([&] { fillLargeData(f.data(), counts); }));
     std::printf("producers=%d\n", counts.producers);
+    report("register_action_floor_ms", registerActionFloorMs);
 
     // The statement and the positioning alone, without the screen.
     f.run().rememberedProducerCode = QStringLiteral("nincs");
@@ -81,11 +95,17 @@ int main(int argc, char** argv) {
         list = std::make_unique<TForm4>(f.app());
         list->show();
     };
-    // Worst case: a remembered code that matches nothing makes the positioning read every row.
-    f.run().rememberedProducerCode = QStringLiteral("99999");
-    report("producer_list_open_worst_ms", timed(openList));
-    f.run().rememberedProducerCode.clear();
-    report("producer_list_open_ms", timed(openList));
+    // Worst case: a remembered code that matches nothing is looked for through every row.
+    std::vector<double> worstOpens;
+    std::vector<double> opens;
+    for (int round = 0; round < rounds; ++round) {
+        f.run().rememberedProducerCode = QStringLiteral("99999");
+        worstOpens.push_back(timed(openList));
+        f.run().rememberedProducerCode.clear();
+        opens.push_back(timed(openList));
+    }
+    reportSpread("producer_list_open_worst", worstOpens);
+    reportSpread("producer_list_open", opens);
 
     // Every key of a name late in the alphabet: each release reruns the search.
     auto* search = list->findChild<QLineEdit*>("searchName");
@@ -116,35 +136,44 @@ int main(int argc, char** argv) {
     }
     report("producer_sort_max_ms", sortMax);
 
-    // A new producer saved from the entry, with the list reloaded on its code.
-    double entryOpen = 0;
-    double save = 0;
-    f.ui.onModal["TForm5"] = [&](QDialog& d) {
-        auto& entry = static_cast<TForm5&>(d);
-        fillProducer(entry, "Zsigmond Ödön");
-        save = timed([&] { button(&entry, "OK")->click(); });
-        return entry.result();
-    };
-    entryOpen = timed([&] { button(list.get(), "Új")->click(); }) - save;
-    report("producer_entry_open_ms", entryOpen);
-    report("producer_save_reload_ms", save);
+    // A new producer saved from the entry with the list reloaded on its code, a change of a
+    // producer in the middle of the name order, and the deletion of the new one (on no ticket).
+    std::vector<double> saves;
+    std::vector<double> changes;
+    std::vector<double> deletes;
+    for (int round = 0; round < rounds; ++round) {
+        const QString name = QStringLiteral("Zsigmond Ödön %1").arg(round);
+        double save = 0;
+        f.ui.onModal["TForm5"] = [&](QDialog& d) {
+            auto& entry = static_cast<TForm5&>(d);
+            fillProducer(entry, name);
+            save = timed([&] { button(&entry, "OK")->click(); });
+            return entry.result();
+        };
+        const double entryOpen = timed([&] { button(list.get(), "Új")->click(); }) - save;
+        if (round == 0) report("producer_entry_open_ms", entryOpen);
+        saves.push_back(save);
 
-    // A change of a producer in the middle of the name order.
-    f.data().query("ZQ30").moveTo(counts.producers / 2);
-    f.ui.onModal["TForm5"] = [&](QDialog& d) {
-        auto& entry = static_cast<TForm5&>(d);
-        entry.field("O_UTCA")->setText("Kossuth Lajos");
-        save = timed([&] { button(&entry, "OK")->click(); });
-        return entry.result();
-    };
-    button(list.get(), "Módosít")->click();
-    report("producer_change_save_reload_ms", save);
-    // The new producer is on no ticket, so it may go.
-    f.data().query("ZQ30").locate("O_NEV", "Zsigmond Ödön", false, false);
-    report("producer_delete_ms", timed([&] { button(list.get(), "Töröl")->click(); }));
-    if (f.ui.messages == QStringList{"Az őstermelő sor törlölve!"}) f.ui.messages.clear();
+        f.data().query("ZQ30").moveTo(counts.producers / 2 + round);
+        f.ui.onModal["TForm5"] = [&](QDialog& d) {
+            auto& entry = static_cast<TForm5&>(d);
+            entry.field("O_UTCA")->setText(QStringLiteral("Kossuth Lajos %1").arg(round));
+            save = timed([&] { button(&entry, "OK")->click(); });
+            return entry.result();
+        };
+        button(list.get(), "Módosít")->click();
+        changes.push_back(save);
+
+        f.data().query("ZQ30").locate("O_NEV", name, false, false);
+        deletes.push_back(timed([&] { button(list.get(), "Töröl")->click(); }));
+        if (f.ui.messages == QStringList{"Az őstermelő sor törlölve!"}) f.ui.messages.clear();
+    }
+    reportSpread("producer_save_reload", saves);
+    reportSpread("producer_change_save_reload", changes);
+    reportSpread("producer_delete", deletes);
     list.reset();
 
+    double save = 0;
     std::unique_ptr<TForm6> products;
     report("product_list_open_ms", timed([&] {
                products = std::make_unique<TForm6>(f.app());

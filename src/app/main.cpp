@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs(
-            "termaro: no display found (DISPLAY is not set); start it in a desktop session.\n",
+            "termaro: nincs képernyő (a DISPLAY nincs beállítva); grafikus munkamenetből "
+            "indítsa.\n",
             stderr);
         return 1;
     }

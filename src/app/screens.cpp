@@ -54,6 +54,7 @@ void wireScreens(MainWindow& window, App& app) {
     window.setScreen(QStringLiteral("Termék"), {}, [&app] { openScreen<TForm6>(app); });
     window.setScreen(QStringLiteral("Segédlet"), QStringLiteral("Évnyitás"),
                      [&app] { openScreen<TForm38>(app); });
+    app.setScreenOpener(QStringLiteral("TForm38"), [&app] { openScreen<TForm38>(app); });
     window.setScreen(QStringLiteral("Bevallás"), QStringLiteral("2408M-hoz export"),
                      [&app] { openScreen<TForm11>(app); });
     window.setScreen(QStringLiteral("Bevallás"), QStringLiteral("Import összevonás"),

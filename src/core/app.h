@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/run_values.h"
@@ -38,6 +39,15 @@ public:
         if (m_buyerChosen) m_buyerChosen();
     }
 
+    // Screens of the subsystems above the core that a core screen opens (the year opening after a
+    // new buyer); the program's wiring sets them. Opening one that is not set does nothing.
+    void setScreenOpener(const QString& screen, std::function<void()> open) {
+        m_screenOpeners[screen] = std::move(open);
+    }
+    void openScreen(const QString& screen) {
+        if (const auto it = m_screenOpeners.find(screen); it != m_screenOpeners.end()) it->second();
+    }
+
 private:
     explicit App(Ui& ui);
     // Attaches to the server with ISC_PASSWORD or the login dialog's answer, asking again with
@@ -48,4 +58,5 @@ private:
     RunValues m_run;
     std::unique_ptr<TData> m_data;
     std::function<void()> m_buyerChosen;
+    std::map<QString, std::function<void()>> m_screenOpeners;
 };

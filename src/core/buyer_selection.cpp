@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/new_buyer.h"
 #include "core/version.h"
 
 namespace {
@@ -34,12 +35,16 @@ TForm18::TForm18(App& app, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* choose = new QPushButton(QStringLiteral("Kiválaszt"), this);
     auto* cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    auto* add = new QPushButton(QStringLiteral("Új átvevő…"), this);
+    add->setAutoDefault(false);
+    buttons->addWidget(add);
     buttons->addStretch();
     buttons->addWidget(choose);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     onClick(choose, [this] { accept(); });
     onClick(cancel, [this] { reject(); });
+    onClick(add, [this] { addBuyer(); });
 
     // Picking a name makes its row current; closing the list or leaving it applies the choice.
     connect(m_list, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -84,9 +89,25 @@ void TForm18::fillList() {
     m_list->setCurrentIndex(q.recNo());
 }
 
+void TForm18::addBuyer() {
+    TForm45 screen(app(), this);
+    if (openModal(screen) != QDialog::Accepted || screen.savedCode().isEmpty()) return;
+    Query& q = data().query("ZQ60");
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM atvevo"));
+    q.open();
+    q.locate(QStringLiteral("V_AKOD"), screen.savedCode(), false, false);
+    fillList();
+    applyChoice();
+    // A new buyer's tickets are numbered from the start number the year opening sets.
+    app().openScreen(QStringLiteral("TForm38"));
+    accept();
+}
+
 void TForm18::applyChoice() {
     Query& q = data().query("ZQ60");
-    if (!q.active()) return;
+    // An empty buyer table leaves nothing to choose: the menu stays locked.
+    if (!q.active() || q.rowCount() == 0) return;
     RunValues& r = run();
     r.typeTicket = QStringLiteral("1");
     r.typeVoiding = QStringLiteral("4");

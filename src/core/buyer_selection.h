@@ -23,5 +23,7 @@ protected:
 
 private:
     void fillList();
+    // "Új átvevő…": registers a buyer, chooses it and opens the year opening for its numbering.
+    void addBuyer();
     QComboBox* m_list;
 };

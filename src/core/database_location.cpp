@@ -52,6 +52,6 @@ DatabaseLocation resolveDatabaseLocation(const QString& workFolder, const QStrin
 
 DatabaseLocation databaseLocation(const QString& workFolder, const QString& programPath) {
     return resolveDatabaseLocation(workFolder,
-                                   settings::filePath(programPath, databaseSettingsFile),
+                                   settings::programSettingsPath(programPath, workFolder),
                                    qEnvironmentVariable("TERMARO_DATABASE"));
 }

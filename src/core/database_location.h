@@ -3,10 +3,11 @@
 #include <QString>
 
 // Where the program's database lies. By default "termaro.fdb" in the working folder, opened by
-// the embedded engine with the program's fixed login. The settings file beside the program
-// ("…termaro.ini", section "Adatbazis", key "Hely") or the environment variable
-// TERMARO_DATABASE (which wins) may name another one in Firebird's own form: a local file, or a
-// database on a server ("host:/path/termaro.fdb", "host/3050:/path/termaro.fdb", "host:alias").
+// the embedded engine with the program's fixed login. The program's settings file (beside the
+// program, or in the working folder, see settings_file.h; section "Adatbazis", key "Hely") or the
+// environment variable TERMARO_DATABASE (which wins) may name another one in Firebird's own form: a
+// local file, or a database on a server ("host:/path/termaro.fdb", "host/3050:/path/termaro.fdb",
+// "host:alias").
 struct DatabaseLocation {
     QString name;         // as handed to the Firebird client
     bool server = false;  // reached through a Firebird server: a login of its own

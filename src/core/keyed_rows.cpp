@@ -16,7 +16,7 @@ std::int64_t keyValue(const Value& v) {
 }  // namespace
 
 KeyedRows::KeyedRows(Database& db, SelectParts parts, std::map<QString, Value> params,
-                     const QStringList& fields, bool inSteps)
+                     const QStringList& fields, bool inSteps, const QStringList& lookupColumns)
     : m_db(db), m_parts(std::move(parts)), m_params(std::move(params)) {
     for (const QString& name : m_parts.keyNames) {
         const auto found = std::find_if(fields.begin(), fields.end(), [&](const QString& field) {
@@ -26,9 +26,17 @@ KeyedRows::KeyedRows(Database& db, SelectParts parts, std::map<QString, Value> p
         m_keyFields.push_back(static_cast<int>(found - fields.begin()));
     }
     m_width = static_cast<int>(m_keyFields.size());
-    m_lookupColumn = m_parts.leadingOrderColumn(fields);
-    QStringList extra;
-    if (!m_lookupColumn.isEmpty()) extra << m_lookupColumn;
+    const QString leading = m_parts.leadingOrderColumn(fields);
+    if (!leading.isEmpty()) m_lookupColumns << leading;
+    for (const QString& column : lookupColumns) {
+        const bool known = std::any_of(fields.begin(), fields.end(), [&](const QString& field) {
+            return field.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        if (known && !m_lookupColumns.contains(column, Qt::CaseInsensitive))
+            m_lookupColumns << column;
+    }
+    m_lookupTexts.resize(static_cast<size_t>(m_lookupColumns.size()));
+    const QStringList& extra = m_lookupColumns;
 
     const QString order = m_parts.orderByNamed(fields);
     if (!startJoinedInMemory(extra, order)) {
@@ -39,6 +47,13 @@ KeyedRows::KeyedRows(Database& db, SelectParts parts, std::map<QString, Value> p
 }
 
 KeyedRows::~KeyedRows() = default;
+
+const QStringList* KeyedRows::lookupTexts(const QString& column) const {
+    for (qsizetype c = 0; c < m_lookupColumns.size(); ++c)
+        if (m_lookupColumns.at(c).compare(column, Qt::CaseInsensitive) == 0)
+            return &m_lookupTexts[static_cast<size_t>(c)];
+    return nullptr;
+}
 
 bool KeyedRows::readSome(int rows) {
     if (!m_cursor) return true;
@@ -54,7 +69,8 @@ bool KeyedRows::readSome(int rows) {
             addJoinedRows();
         else {
             for (int k = 0; k < m_width; ++k) m_keys.push_back(keyValue(m_cursor->current(k)));
-            if (!m_lookupColumn.isEmpty()) m_lookupTexts << m_cursor->current(m_width).asText();
+            for (size_t c = 0; c < m_lookupTexts.size(); ++c)
+                m_lookupTexts[c] << m_cursor->current(m_width + static_cast<int>(c)).asText();
         }
     }
     return false;
@@ -174,15 +190,15 @@ void KeyedRows::addJoinedRows() {
                 : m_joined[j].constFind(joinText(value, static_cast<JoinMatch>(m_joinMatches[j])));
         found[j] = hit == m_joined[j].cend() ? &none : &hit.value();
     }
-    const QString lookup = m_lookupColumn.isEmpty()
-                               ? QString()
-                               : m_cursor->current(1 + static_cast<int>(joins)).asText();
+    QStringList lookup;
+    for (size_t c = 0; c < m_lookupTexts.size(); ++c)
+        lookup << m_cursor->current(1 + static_cast<int>(joins + c)).asText();
     // One row per combination of matches, the first join varying slowest, as the engine's
     // nested loops give them.
     for (;;) {
         m_keys.push_back(id);
         for (size_t j = 0; j < joins; ++j) m_keys.push_back((*found[j])[at[j]]);
-        if (!m_lookupColumn.isEmpty()) m_lookupTexts << lookup;
+        for (size_t c = 0; c < m_lookupTexts.size(); ++c) m_lookupTexts[c] << lookup.at(c);
         size_t j = joins;
         while (j > 0 && ++at[j - 1] == found[j - 1]->size()) at[--j] = 0;
         if (j == 0) break;

@@ -24,11 +24,13 @@ public:
     static constexpr int blockRows = 64;
     static constexpr size_t cachedBlocks = 32;
 
-    // Reads the keys (and the leading ORDER BY column, for locating in memory). `fields` are the
-    // statement's result names; throws DbError when the key statement fails. `inSteps` only
-    // opens the key statement: readSome() then reads it a part at a time.
+    // Reads the keys (and the texts of the leading ORDER BY column and of `lookupColumns`, for
+    // locating in memory). `fields` are the statement's result names; throws DbError when the
+    // key statement fails. `inSteps` only opens the key statement: readSome() then reads it a
+    // part at a time.
     KeyedRows(Database& db, SelectParts parts, std::map<QString, Value> params,
-              const QStringList& fields, bool inSteps = false);
+              const QStringList& fields, bool inSteps = false,
+              const QStringList& lookupColumns = {});
     ~KeyedRows();
 
     // Reads up to `rows` more keys; true once every key is read. Throws DbError.
@@ -40,9 +42,9 @@ public:
     // Row `row` packed; an empty array when the row has gone since the keys were read.
     const QByteArray& row(int row);
 
-    // The column whose texts are held for every row ("" when none) and those texts.
-    const QString& lookupColumn() const { return m_lookupColumn; }
-    const QStringList& lookupTexts() const { return m_lookupTexts; }
+    // The texts of `column` for every row when they are held (the leading order column, the
+    // lookup columns asked for), else nullptr.
+    const QStringList* lookupTexts(const QString& column) const;
 
 private:
     using Matches = QHash<QString, std::vector<std::int64_t>>;
@@ -60,9 +62,9 @@ private:
     std::vector<int> m_keyFields;  // result column of each key
     int m_width = 0;               // keys per row
     int m_rowCount = 0;
-    std::vector<std::int64_t> m_keys;  // row-major; a NULL key is nullKey
-    QString m_lookupColumn;
-    QStringList m_lookupTexts;
+    std::vector<std::int64_t> m_keys;        // row-major; a NULL key is nullKey
+    QStringList m_lookupColumns;             // after the keys in the key statement
+    std::vector<QStringList> m_lookupTexts;  // per lookup column
     std::map<int, std::vector<QByteArray>> m_blocks;
     std::list<int> m_recent;  // block numbers, most recently used first
     // While reading: the key statement, and for keys joined in memory each joined table's ids

@@ -8,9 +8,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "core/app.h"
 #include "core/guard.h"
+#include "core/settings_file.h"
 #include "core/version.h"
 
 namespace {
@@ -19,7 +21,12 @@ enum class ItemState { Enabled, Hidden, HiddenEnabled, Separator };
 struct MenuItem {
     const char* item;
     ItemState state = ItemState::Enabled;
+    const char* screen = nullptr;  // a hidden entry's key in the settings' [Menu] section
 };
+
+// The audit XML entry is shown unless the settings hide it: a buyer must hand the inspector its
+// file on request.
+const char* const shownByDefault[] = {"TForm40"};
 
 struct MenuSpec {
     const char* title;
@@ -37,7 +44,7 @@ const MenuSpec mainMenu[] = {
      {{"2408M-hoz export"},
       {"Bevallás lista"},
       {"Import összevonás"},
-      {"Adóhatóági ellenőrzési adatszolgáltatás", ItemState::Hidden}}},
+      {"Adóhatóági ellenőrzési adatszolgáltatás", ItemState::Hidden, "TForm40"}}},
     {"Listák",
      false,
      {{"Termékenkénti lista"},
@@ -50,23 +57,23 @@ const MenuSpec mainMenu[] = {
      {{"Ellenörzés"},
       {"Fjegy excel táblába"},
       {"Adatok"},
-      {"Régiből import", ItemState::Hidden},
+      {"Régiből import", ItemState::Hidden, "TForm25"},
       {"", ItemState::Separator},
       {"Sugó"},
       {"Névjegy"},
       {"Távsegitség"},
-      {"Adatok küldése", ItemState::Hidden},
+      {"Adatok küldése", ItemState::Hidden, "TForm27"},
       {"Adat export"},
-      {"Magánny.tag?", ItemState::Hidden},
-      {"Szerzödés", ItemState::Hidden},
-      {"Östermelö import excelböl (*.csv)", ItemState::Hidden},
+      {"Magánny.tag?", ItemState::Hidden, "TForm28"},
+      {"Szerzödés", ItemState::Hidden, "TForm33"},
+      {"Östermelö import excelböl (*.csv)", ItemState::Hidden, "TForm34"},
       {"Adatok mentése"},
-      {"Ostermelo egyesites", ItemState::Hidden},
-      {"FELIR azon. felvétele", ItemState::Hidden},
+      {"Ostermelo egyesites", ItemState::Hidden, "TForm36"},
+      {"FELIR azon. felvétele", ItemState::Hidden, "TForm37"},
       {"Átvevő beállítás"},
       {"Évnyitás"},
-      {"Adatátadás készlethez", ItemState::Hidden},
-      {"Kamarai szám hossza", ItemState::HiddenEnabled},
+      {"Adatátadás készlethez", ItemState::Hidden, "TForm41"},
+      {"Kamarai szám hossza", ItemState::HiddenEnabled, "TForm42"},
       {"Nébih azon. felvétele"},
       {"Windows dátum formátunának módosítása"}}},
     {"Kilépés", true, {}},
@@ -74,6 +81,20 @@ const MenuSpec mainMenu[] = {
 
 QString key(const QString& menu, const QString& item) {
     return menu + '/' + item;
+}
+
+// Whether a hidden entry shows: "1" under its screen's key shows it, "0" hides it, no key (or
+// another value) leaves it as delivered.
+bool shown(const std::map<QString, QString>& menuSettings, const char* screen) {
+    const QString value = [&] {
+        const auto it = menuSettings.find(QString::fromLatin1(screen).toLower());
+        return it == menuSettings.end() ? QString() : it->second;
+    }();
+    if (value == QLatin1String("1")) return true;
+    if (value == QLatin1String("0")) return false;
+    return std::find_if(std::begin(shownByDefault), std::end(shownByDefault), [&](const char* s) {
+               return qstrcmp(s, screen) == 0;
+           }) != std::end(shownByDefault);
 }
 }  // namespace
 
@@ -102,6 +123,8 @@ MainWindow::MainWindow(App& app, QWidget* parent) : QMainWindow(parent), m_app(a
 }
 
 void MainWindow::buildMenu() {
+    const auto menuSettings = settings::readSection(
+        settings::programSettingsPath(m_app.run(), m_app.workFolder()), QStringLiteral("Menu"));
     for (const MenuSpec& spec : mainMenu) {
         const QString title = QString::fromUtf8(spec.title);
         if (spec.items.size() == 0) {
@@ -122,8 +145,10 @@ void MainWindow::buildMenu() {
             }
             const QString text = QString::fromUtf8(item.item);
             QAction* action = menu->addAction(text);
-            action->setVisible(item.state == ItemState::Enabled);
-            action->setEnabled(item.state != ItemState::Hidden);
+            const bool visible = item.state == ItemState::Enabled ||
+                                 (item.screen && shown(menuSettings, item.screen));
+            action->setVisible(visible);
+            action->setEnabled(visible || item.state != ItemState::Hidden);
             connect(action, &QAction::triggered, this, [this, title, text] { open(title, text); });
             m_actions[key(title, text)] = action;
         }

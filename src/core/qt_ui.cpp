@@ -36,6 +36,12 @@ bool QtUi::ask(const QString& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtUi::askDefaultNo(const QString& text) {
+    return QMessageBox::question(parentWindow(), QApplication::applicationName(), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void QtUi::information(const QString& caption, const QString& text) {
     QMessageBox::information(parentWindow(), caption, text);
 }

@@ -14,6 +14,7 @@ public:
     void message(const QString& text) override;
     void notice(const QString& text) override;
     bool ask(const QString& text) override;
+    bool askDefaultNo(const QString& text) override;
     void information(const QString& caption, const QString& text) override;
     void error(const QString& text) override;
     void beep() override;

@@ -172,7 +172,8 @@ int Query::rowCount() const {
 bool Query::readKeys() {
     if (!m_parts) return false;
     try {
-        return useKeys(std::make_unique<KeyedRows>(m_db, *m_parts, m_params, m_fields));
+        return useKeys(std::make_unique<KeyedRows>(m_db, *m_parts, m_params, m_fields, false,
+                                                   m_lookupColumns));
     } catch (const DbError&) {
         m_parts.reset();
         return false;
@@ -192,7 +193,8 @@ void Query::readKeysWhileIdle() {
     if (m_countedRows < 0 || !m_parts) return;
     try {
         if (!m_pendingKeys) {
-            m_pendingKeys = std::make_unique<KeyedRows>(m_db, *m_parts, m_params, m_fields, true);
+            m_pendingKeys = std::make_unique<KeyedRows>(m_db, *m_parts, m_params, m_fields, true,
+                                                        m_lookupColumns);
             m_idleKeys->start(0);
             return;
         }
@@ -483,9 +485,10 @@ bool Query::locate(const QString& column, const QString& text, bool partial, boo
     const int index = fieldIndex(column);
     requireColumn(index, column);
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    // A keyed result holds its leading order column's texts: no row is fetched for those.
-    const auto inMemory = [&] {
-        return m_keyed && m_keyed->lookupColumn().compare(column, Qt::CaseInsensitive) == 0;
+    // A keyed result holds its leading order column's and lookup columns' texts: no row is
+    // fetched for those.
+    const auto inMemory = [&]() -> const QStringList* {
+        return m_keyed ? m_keyed->lookupTexts(column) : nullptr;
     };
     // A large result not read yet: its first rows, then counting in place of reading every key.
     if (partial && m_parts && m_cursor && !m_keyed && m_countedRows < 0) {
@@ -504,8 +507,7 @@ bool Query::locate(const QString& column, const QString& text, bool partial, boo
     if (m_countedRows >= 0) readAllKeys();
     for (int row = 0;; ++row) {
         if (row >= rowCount() && fetchMore(1024) == 0) break;
-        const QString value =
-            inMemory() ? m_keyed->lookupTexts().at(row) : valueAt(row, index).asText();
+        const QString value = inMemory() ? inMemory()->at(row) : valueAt(row, index).asText();
         if (partial ? value.startsWith(text, cs) : value.compare(text, cs) == 0) {
             m_eof = false;
             m_bof = row == 0;

@@ -58,6 +58,9 @@ public:
     bool active() const { return m_active; }
     // Whether statements of a fitting shape get a keyed result (see above).
     void setKeyedWhenLarge(bool keyed) { m_keyedWhenLarge = keyed; }
+    // Columns a keyed result holds the texts of besides its leading order column, so a locate
+    // by them reads no rows (a list sorted by name located by code).
+    void setLookupColumns(const QStringList& columns) { m_lookupColumns = columns; }
     bool keyed() const { return m_keyed != nullptr; }
 
     // Navigation over the result. eof() is true past the last row and on an empty result.
@@ -122,6 +125,7 @@ private:
     std::vector<FieldType> m_fieldTypes;
     std::vector<QByteArray> m_rows;  // each row packed by Cursor; a keyed result's first rows
     bool m_keyedWhenLarge = false;
+    QStringList m_lookupColumns;
     std::optional<SelectParts> m_parts;  // the open statement's clauses, while it may be keyed
     std::unique_ptr<KeyedRows> m_keyed;
     // A counted result: its rows are the first rows and a window around the located row until

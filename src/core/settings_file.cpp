@@ -1,7 +1,9 @@
 #include "core/settings_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "core/run_values.h"
@@ -19,6 +21,16 @@ QString filePath(const QString& programPath, const QString& fileName) {
 
 QString programPath(const RunValues& run) {
     return run.programFile.isEmpty() ? QCoreApplication::applicationFilePath() : run.programFile;
+}
+
+QString programSettingsPath(const QString& programPath, const QString& workFolder) {
+    if (QFileInfo(QFileInfo(programPath).absolutePath()).isWritable())
+        return filePath(programPath, QStringLiteral("termaro.ini"));
+    return QDir(workFolder).filePath(QStringLiteral("termaro.ini"));
+}
+
+QString programSettingsPath(const RunValues& run, const QString& workFolder) {
+    return programSettingsPath(programPath(run), workFolder);
 }
 
 std::map<QString, QString> readSection(const QString& path, const QString& section) {

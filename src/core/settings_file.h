@@ -16,6 +16,11 @@ QString filePath(const QString& programPath, const QString& fileName);
 // own folder), else the running executable.
 QString programPath(const RunValues& run);
 
+// The program's own settings file "termaro.ini": beside the program file, or in `workFolder`
+// when the program's folder is not writable (an installed program's folder belongs to root).
+QString programSettingsPath(const QString& programPath, const QString& workFolder);
+QString programSettingsPath(const RunValues& run, const QString& workFolder);
+
 // The key/value pairs of one section of an INI file, keyed by lower-case name; section and key
 // names match without regard to case, values are trimmed and lose one pair of surrounding
 // quotes. A missing file or section gives an empty map.

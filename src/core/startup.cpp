@@ -1,10 +1,14 @@
 #include "core/startup.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app.h"
+#include "core/database_location.h"
 #include "core/errors.h"
 
 SplashDialog::SplashDialog(int milliseconds, QWidget* parent) : QDialog(parent) {
@@ -48,6 +52,15 @@ std::unique_ptr<App> startProgram(Ui& ui) {
     }
     const QString cannotStart =
         QStringLiteral("Az adatbáziskezelöt nem találja.\rA program müködéséhez szükséges.");
+    // The database, the templates and every file written for the user live in the working
+    // folder: without write access there the program cannot work, and the user is told where.
+    const QString workFolder = QDir::currentPath();
+    if (!QFileInfo(workFolder).isWritable()) {
+        ui.notice(QStringLiteral("A munkakönyvtár nem írható: %1\rA program müködéséhez írási jog "
+                                 "szükséges.")
+                      .arg(QDir::toNativeSeparators(workFolder)));
+        return nullptr;
+    }
     try {
         return App::start(ui);
     } catch (const LoginCancelled&) {
@@ -55,9 +68,18 @@ std::unique_ptr<App> startProgram(Ui& ui) {
     } catch (const DatabaseMissing&) {
         ui.notice(cannotStart);
     } catch (const std::exception& e) {
-        // Found but refused (in use by another copy, no permission, damaged): the engine's
+        const QString reason = errorText(e);
+        // The embedded engine lets one program open a database file.
+        if (reason.contains(QLatin1String("already opened"), Qt::CaseInsensitive)) {
+            const QString database =
+                databaseLocation(workFolder, QCoreApplication::applicationFilePath()).name;
+            ui.notice(QStringLiteral("A program már fut ezen az adatbázison (%1).")
+                          .arg(QDir::toNativeSeparators(database)));
+            return nullptr;
+        }
+        // Found but refused (no permission, damaged): the engine's
         // reason on a third line, so the user knows what to mend.
-        ui.notice(cannotStart + '\r' + engineReason(errorText(e)));
+        ui.notice(cannotStart + '\r' + engineReason(reason));
     }
     return nullptr;
 }

@@ -21,6 +21,8 @@ public:
     virtual void message(const QString& text) = 0;
     virtual void notice(const QString& text) = 0;  // confirmation box with the single button Yes
     virtual bool ask(const QString& text) = 0;     // Yes/No
+    // Yes/No with No as the default button, for a question whose Yes loses typed work.
+    virtual bool askDefaultNo(const QString& text) { return ask(text); }
     virtual void information(const QString& caption, const QString& text) = 0;
     virtual void error(const QString& text) = 0;  // the general error display
     virtual void beep() = 0;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/clock.h"
+#include "core/folders.h"
 #include "core/navigator.h"
 #include "core/query_model.h"
 #include "core/report_request.h"
@@ -22,7 +23,9 @@
 #include "declaration/line_file.h"
 
 namespace {
-const QList<GridColumn> gridColumns = {};  // every field of the screen's last query
+// The producers' sums of the month, as collected and as printed.
+const QList<GridColumn> gridColumns = {{"f_ostermkod", "Őstermelő kód", 110},
+                                       {"kifizetett", "Kifizetett", 120}};
 
 // The fixed texts of the screen, top to bottom, under the heading that names the form.
 const QString heading = QStringLiteral("NAV 2408M nyomtatványhoz  adatok kiexportálása. ");
@@ -82,9 +85,14 @@ TForm11::TForm11(App& app, QWidget* parent)
     names->addWidget(new QLabel(QStringLiteral("Nyomtatvány"), this), 2, 1);
     names->addWidget(new QLabel(QStringLiteral("Hónap"), this), 2, 2);
     names->addWidget(new QLabel(QStringLiteral("Adóazonositója"), this), 2, 3);
+    // The folders as this machine has them (C:\TERMARO\ maps to the user's folder).
+    const QString januaryFolder =
+        QDir::toNativeSeparators(declaration::monthFolder(QStringLiteral("2024.01.01")));
     names->addWidget(
-        new QLabel(QStringLiteral("Adatok könyvtára: C:\\TERMARO\\ + hónap + \\"), this), 3, 0);
-    names->addWidget(new QLabel(QStringLiteral("pl:   C:\\TERMARO\\01\\"), this), 3, 1);
+        new QLabel(QStringLiteral("Adatok könyvtára: %1 + hónap").arg(januaryFolder.chopped(3)),
+                   this),
+        3, 0);
+    names->addWidget(new QLabel(QStringLiteral("pl:   ") + januaryFolder, this), 3, 1);
     names->addWidget(new QLabel(QStringLiteral("( Könytárnak létezni kell )"), this), 3, 2, 1, 2);
     layout->addLayout(names);
 
@@ -201,6 +209,7 @@ bool TForm11::checkPeriod(const QString& message) {
 }
 
 void TForm11::collect() {
+    if (!folderReady(ui(), declaration::monthFolder(m_periodFrom))) return;
     m_print->setEnabled(false);
     const QString from = m_periodFrom;
     const QString to = m_periodTo;

@@ -317,7 +317,8 @@ void TForm20::exportPage(Page& p) {
                 return;
             }
         }
-        ui().message(QStringLiteral("A fájl mentése nem történt meg!"));
+        // The reason on a second line: the user can act on a full disk or a locked folder.
+        ui().message(QStringLiteral("A fájl mentése nem történt meg!\n") + failure);
         return;
     }
     if (p.show->isChecked()) ui().openExternal(path);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "core/clock.h"
+#include "core/folders.h"
 #include "core/paths.h"
 #include "maintenance/backup.h"
 #include "maintenance/server_backup.h"
@@ -76,8 +77,9 @@ void TForm35::onShow() {
 void TForm35::chooseSource() {
     const QFileInfo current(m_source->text());
     const QString picked = ui().openFileName(
-        {QStringLiteral("Termaro 2024. évi adatok mentése innen"), current.absolutePath(),
-         current.fileName(), QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)")});
+        {QStringLiteral("Termaro %1. évi adatok mentése innen").arg(clockNow().date().year()),
+         current.absolutePath(), current.fileName(),
+         QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)")});
     if (!picked.isEmpty()) m_source->setText(QDir::toNativeSeparators(picked));
 }
 
@@ -86,9 +88,9 @@ void TForm35::chooseTarget() {
     const QString filter = data().onServer()
                                ? QStringLiteral("Firebird mentés (*.fbk *.FBK)")
                                : QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)");
-    const QString picked =
-        ui().saveFileName({QStringLiteral("Termaro 2024. évi adatok mentése ide"),
-                           current.absolutePath(), current.fileName(), filter});
+    const QString picked = ui().saveFileName(
+        {QStringLiteral("Termaro %1. évi adatok mentése ide").arg(clockNow().date().year()),
+         current.absolutePath(), current.fileName(), filter});
     if (picked.isEmpty()) return;
     // The folder the user picked; the name is always the time stamp of now.
     const QFileInfo chosen(picked);
@@ -97,8 +99,12 @@ void TForm35::chooseTarget() {
 }
 
 void TForm35::save() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString target = QDir::fromNativeSeparators(m_target->text().trimmed());
+    if (!folderReady(ui(), QFileInfo(target).absolutePath())) return;
+    // The copy holds what the user already did: pending work (a deletion, a start number) is
+    // committed first, as closing the program does.
+    if (data().inTransaction()) data().commitRetaining();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const BackupOutcome outcome =
         data().onServer()
             ? backupFromServer(data().databasePath(), data().loginUser(), data().loginPassword(),

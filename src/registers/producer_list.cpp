@@ -100,6 +100,9 @@ const DetailLine formerLines[] = {
 };
 
 void openProducerList(Query& q, const QString& orderBy) {
+    // The list is located by code (the producer just saved, the remembered one) whatever its
+    // order: the codes are read with the keys, not row by row.
+    q.setLookupColumns({QStringLiteral("O_KOD")});
     QStringList columns;
     for (const char* c : listColumns) columns << QString::fromLatin1(c);
     q.close();
@@ -181,9 +184,10 @@ TForm4::TForm4(App& app, QWidget* parent)
     auto* former = new QGroupBox(QStringLiteral("2020.12.31 -ig:"), details);
     auto* formerGrid = new QGridLayout(former);
     addLines(former, formerGrid, formerLines);
-    panels->addLayout(personGrid, 3);
-    panels->addLayout(birthGrid, 2);
-    panels->addWidget(former, 1, Qt::AlignTop);
+    // The former registration's panel gets room for its ten-digit numbers and dates.
+    panels->addLayout(personGrid, 4);
+    panels->addLayout(birthGrid, 4);
+    panels->addWidget(former, 3, Qt::AlignTop);
     layout->addWidget(details);
 
     auto* buttons = new QHBoxLayout;
@@ -369,10 +373,16 @@ void TForm4::copyFelir() {
                               : QString());
 }
 
+QString producerDisplayText(const Query& q, const QString& column) {
+    if (!q.hasField(column)) return {};
+    const QString text = q.text(column);
+    if (column.compare(QLatin1String("O_ERVKELT"), Qt::CaseInsensitive) == 0 &&
+        text == QLatin1String("1900.01.01"))
+        return {};
+    return text;
+}
+
 void TForm4::showDetails() {
     const Query& list = data().query("ZQ30");
-    for (QLabel* value : m_details) {
-        const QString column = value->objectName();
-        value->setText(list.hasField(column) ? list.text(column) : QString());
-    }
+    for (QLabel* value : m_details) value->setText(producerDisplayText(list, value->objectName()));
 }

@@ -11,6 +11,12 @@ class QTableView;
 class QueryModel;
 class Navigator;
 
+class Query;
+
+// A producer column as the producer panels show it: the card validity a producer without a card
+// is stored with ("1900.01.01") shows as nothing; a column the query lacks shows as nothing.
+QString producerDisplayText(const Query& q, const QString& column);
+
 // Producer list "Őstermelő": every producer in a grid with the current one's data beneath it.
 // Whichever row of ZQ30 is current when the screen closes is the producer the caller takes.
 class TForm4 : public Screen {

@@ -147,6 +147,9 @@ void TForm10::chooseProduct() {
         reject();
         return;
     }
+    // The product list's window has just closed: the window system hands the activation back
+    // late or (without a window manager) never, so the quantity typed next would go astray.
+    activateWindow();
     ui().focus(m_fields.value("S_BRUTTO"));
 }
 

@@ -102,9 +102,6 @@ QString trimmedRight(const QString& s) {
     return s.left(n);
 }
 
-QString plainInteger(double v) {
-    return QString::number(static_cast<qint64>(roundHalfEven(v)));
-}
 QString groupedInteger(double v) {
     return groupedIntegerText(static_cast<qint64>(roundHalfEven(v)));
 }
@@ -290,7 +287,7 @@ TForm9::TForm9(App& app, QWidget* parent)
         const Query& q = data().query("ZQ31");
         for (QLabel* label : std::as_const(m_displays)) {
             const QString column = label->property("column").toString();
-            label->setText(q.hasField(column) ? q.text(column) : QString());
+            label->setText(producerDisplayText(q, column));
         }
     };
     connect(&producer, &Query::reset, this, showProducer);
@@ -406,6 +403,33 @@ void TForm9::done(int result) {
     Screen::done(result);
 }
 
+// The lines this new entry saved under its number while the ticket itself is not saved yet.
+int TForm9::unsavedTicketLines() {
+    if (!newMode() || m_heldNumber.isEmpty()) return 0;
+    Query& q = data().query("ZQ21");
+    q.close();
+    q.setSql(QStringLiteral(
+        "SELECT count(*) AS db FROM Fjsor WHERE s_Bszam = :p1 AND ID_fjsor > :p2 AND NOT EXISTS "
+        "(SELECT 1 FROM FjFej WHERE f_bszam = :p1)"));
+    q.bindText("p1", documentNumber());
+    q.bindInt("p2", m_leftoverLinesUpTo);
+    q.open();
+    const int count = int(q.integer(QStringLiteral("db")));
+    q.close();
+    return count;
+}
+
+void TForm9::reject() {
+    int lines = 0;
+    guardQuietly([&] { lines = unsavedTicketLines(); });
+    if (lines > 0 &&
+        !ui().askDefaultNo(
+            QStringLiteral("A jegy még nincs elmentve, a rögzített %1 tétel törlődik. Kilép?")
+                .arg(lines)))
+        return;
+    Screen::reject();
+}
+
 void TForm9::applyOptionalFields() {
     for (const OptionalField& optional : optionalFields) {
         QLineEdit* edit = m_fields.value(QString::fromLatin1(optional.name));
@@ -460,8 +484,8 @@ void TForm9::reloadSums() {
     m_far = sums.number("far");
     m_kfelar = sums.number("kfelar");
     m_var = sums.number("var");
-    m_fields.value("far")->setText(plainInteger(m_far));
-    m_fields.value("kfelar")->setText(plainInteger(m_kfelar));
+    m_fields.value("far")->setText(groupedInteger(m_far));
+    m_fields.value("kfelar")->setText(groupedInteger(m_kfelar));
     m_fields.value("var")->setText(groupedInteger(m_var));
 
     Query& producer = data().query("ZQ22");
@@ -503,7 +527,7 @@ void TForm9::showAmounts() {
     r.memberContribution = m_amounts.memberContribution;
     r.deduction = m_amounts.deduction;
     r.payable = m_amounts.payableText();
-    m_fields.value("fizetendo")->setText(r.payable);
+    m_fields.value("fizetendo")->setText(groupedInteger(m_amounts.payable));
 }
 
 void TForm9::recompute() {
@@ -729,7 +753,7 @@ void TForm9::bindHeader(Query& q, bool change) {
         q.bindText("p10", statement);
         q.bindNumber("p11", text("F_LEVONAS"));
         q.bindNumber("p12", text("F_JARULSZAZ"));
-        q.bindNumber("p13", text("fizetendo"));
+        q.bindNumber("p13", run().payable);  // the display groups its digits
         q.bindText("p14", QStringLiteral("1"));
         q.bindDouble("p15", m_amounts.ticketTotal);
         return;
@@ -742,7 +766,7 @@ void TForm9::bindHeader(Query& q, bool change) {
     q.bindText("p11", statement);
     q.bindNumber("p12", text("F_LEVONAS"));
     q.bindNumber("p13", text("F_JARULSZAZ"));
-    q.bindNumber("p14", text("fizetendo"));
+    q.bindNumber("p14", run().payable);
     q.bindDouble("p15", m_amounts.ticketTotal);
 }
 

@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Closed without saving: the number held since opening is given back.
     void done(int result) override;
+    // "Mégsem", Escape or the window's close: a new ticket with lines saved asks first.
+    void reject() override;
 
 private:
     bool newMode();
@@ -51,6 +53,7 @@ private:
     void startNewTicket(const QString& number);
     void openLines();
     bool dropLeftoverLines();
+    int unsavedTicketLines();
     void openProducer();
     void reloadSums();
     void refreshViews();

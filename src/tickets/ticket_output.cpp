@@ -30,6 +30,7 @@ void markPrinted(App& app, const QString& number) {
         q.bindText("p1", number);
         q.bindText("p2", printedMark);
         q.execSql();
+        app.data().commitRetaining();  // the producer has the paper: a crash or backup keeps it
         Query& list = app.data().query("ZQ10");
         list.close();
         list.open();  // the statement and parameters it had

@@ -167,6 +167,34 @@ TEST_F(KeyedResult, LocateAndMovesWorkOverTheKeys) {
     EXPECT_EQ(keyed.rowCount(), 0);
 }
 
+// Lookup columns are read with the keys: a locate by one of them lands on the first row whose
+// value matches, in every order, prefix or whole, and says so when nothing matches.
+TEST_F(KeyedResult, LookupColumnsLocateTheFirstMatchingRow) {
+    keyed.setLookupColumns({"F_OSTERMKOD", "nincs ilyen oszlop"});
+    for (const QString orderBy : {"o_nev", "f_kelt DESC, o_nev", "f_bszam"}) {
+        SCOPED_TRACE(orderBy.toStdString());
+        open(keyed, orderBy);
+        keyed.last();
+        ASSERT_TRUE(keyed.keyed());
+        const int code = keyed.fieldIndex("f_ostermkod");
+        for (const auto& [text, partial] : {std::pair{"00007", false}, {"0001", true},
+                                            {"ab", false}, {"99999", true}, {"5", true}}) {
+            SCOPED_TRACE(text);
+            int first = -1;
+            for (int r = 0; r < keyed.rowCount() && first < 0; ++r) {
+                const QString value = keyed.valueAt(r, code).asText();
+                if (partial ? value.startsWith(text, Qt::CaseInsensitive)
+                            : value.compare(text, Qt::CaseInsensitive) == 0)
+                    first = r;
+            }
+            keyed.moveTo(3);
+            EXPECT_EQ(keyed.locate("f_ostermkod", text, partial, true), first >= 0);
+            EXPECT_EQ(keyed.recNo(), first >= 0 ? first : 3);
+        }
+    }
+    keyed.setLookupColumns({});
+}
+
 TEST_F(KeyedResult, GridOverAKeyedResultPassesTheModelTester) {
     open(keyed, "o_nev");
     QTableView view;

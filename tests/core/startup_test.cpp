@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -15,11 +16,13 @@
 #include <QTest>
 #include <QTranslator>
 #include <functional>
+#include <vector>
 
 #include "core/application.h"
 #include "core/buyer_selection.h"
 #include "core/firebird_lock.h"
 #include "core/main_window.h"
+#include "core/settings_file.h"
 #include "core/startup.h"
 #include "core/version.h"
 #include "support/app_fixture.h"
@@ -36,7 +39,8 @@ TEST(StartUp, MissingDatabaseTellsTheUserAndEnds) {
               QStringList{"Az adatbáziskezelöt nem találja.\rA program müködéséhez szükséges."});
 }
 
-// A database that is there but refused: the engine's reason follows on a third line.
+// A database that is there but refused: the engine's reason follows on a third line; another
+// copy of the program on it is named as such.
 TEST(StartUp, RefusedDatabaseAddsTheEnginesReason) {
     const QString notFound =
         QStringLiteral("Az adatbáziskezelöt nem találja.\rA program müködéséhez szükséges.\r");
@@ -47,7 +51,7 @@ TEST(StartUp, RefusedDatabaseAddsTheEnginesReason) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
-        const char* reason;
+        const char* reason;  // nullptr: the message of another running copy
     };
     QProcess otherCopy;
     const Case cases[] = {
@@ -68,7 +72,7 @@ TEST(StartUp, RefusedDatabaseAddsTheEnginesReason) {
              otherCopy.write("SELECT 'ready' FROM rdb$database;\n");
              ASSERT_TRUE(otherCopy.waitForReadyRead(30000));
          },
-         "already opened"},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +80,11 @@ TEST(StartUp, RefusedDatabaseAddsTheEnginesReason) {
         RecordingUi ui;
         EXPECT_EQ(startProgram(ui), nullptr);
         ASSERT_EQ(ui.messages.size(), 1);
+        if (!c.reason) {
+            EXPECT_EQ(ui.messages[0], "A program már fut ezen az adatbázison (" +
+                                          QDir(QDir::currentPath()).filePath("termaro.fdb") + ").");
+            continue;
+        }
         EXPECT_TRUE(ui.messages[0].startsWith(notFound)) << ui.messages[0].toStdString();
         const QString reason = ui.messages[0].mid(notFound.size());
         EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
@@ -83,6 +92,16 @@ TEST(StartUp, RefusedDatabaseAddsTheEnginesReason) {
     }
     otherCopy.closeWriteChannel();
     otherCopy.waitForFinished(30000);
+
+    // A working folder the user cannot write: the program says which one and ends.
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(folder.path()).isWritable()) {
+        RecordingUi ui;
+        EXPECT_EQ(startProgram(ui), nullptr);
+        EXPECT_EQ(ui.messages, QStringList{"A munkakönyvtár nem írható: " + QDir::currentPath() +
+                                           "\rA program müködéséhez írási jog szükséges."});
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir::setCurrent(previous);
 }
 
@@ -156,8 +175,10 @@ TEST_F(MainMenu, OnlySelectionAndExitBeforeABuyerIsChosen) {
          {"Felvásárlási jegy", "Östermelö", "Termék", "Bevallás", "Listák", "Segédlet"}) {
         EXPECT_FALSE(enabled(menu)) << menu;
     }
-    EXPECT_FALSE(visible("Bevallás", "Adóhatóági ellenőrzési adatszolgáltatás"));
-    EXPECT_FALSE(enabled("Bevallás", "Adóhatóági ellenőrzési adatszolgáltatás"));
+    // The audit XML is shown as delivered: the inspector may ask for its file.
+    EXPECT_TRUE(visible("Bevallás", "Adóhatóági ellenőrzési adatszolgáltatás"));
+    EXPECT_FALSE(visible("Segédlet", "Régiből import"));
+    EXPECT_FALSE(enabled("Segédlet", "Régiből import"));
     EXPECT_FALSE(visible("Segédlet", "Kamarai szám hossza"));
     EXPECT_TRUE(visible("Segédlet", "Évnyitás"));
 }
@@ -255,4 +276,63 @@ TEST_F(MainMenu, APickInThePopupListAppliesTheBuyer) {
     };
     f.ui.showModal(selection);
     EXPECT_EQ(f.run().buyerCode, "1");
+}
+
+// The [Menu] section of the program's settings file shows ("1") or hides ("0") the entries the
+// delivered menu hides; a file the program's folder cannot hold is read from the working folder.
+TEST(MenuSettings, ShowAndHideHiddenEntries) {
+    AppFixture f;
+    f.chooseBuyer();
+    struct Case {
+        const char* name;
+        const char* menuSection;  // nullptr: no settings file
+        std::vector<std::pair<const char*, bool>> visible;
+    };
+    const Case cases[] = {
+        {"no file",
+         nullptr,
+         {{"Adóhatóági ellenőrzési adatszolgáltatás", true},
+          {"Régiből import", false},
+          {"Kamarai szám hossza", false},
+          {"Szerzödés", false}}},
+        {"shown and hidden",
+         "[Menu]\r\nTForm40=0\r\ntform25 = 1\r\nTForm42=1\r\nTForm33=igen\r\n",
+         {{"Adóhatóági ellenőrzési adatszolgáltatás", false},
+          {"Régiből import", true},
+          {"Kamarai szám hossza", true},
+          {"Szerzödés", false}}},
+        {"other section",
+         "[Adatbazis]\r\nTForm25=1\r\n",
+         {{"Adóhatóági ellenőrzési adatszolgáltatás", true}, {"Régiből import", false}}},
+    };
+    f.run().programFile = f.folder() + "/bin/termaro";
+    ASSERT_TRUE(QDir().mkpath(f.folder() + "/bin"));
+    const QString settingsFile = f.folder() + "/bin/termarotermaro.ini";
+    EXPECT_EQ(settings::programSettingsPath(f.run(), f.folder()), settingsFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile);
+        if (c.menuSection) {
+            QFile file(settingsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.menuSection);
+        }
+        MainWindow window{f.app()};
+        window.buyerChosen();
+        for (const auto& [item, shown] : c.visible) {
+            QAction* action = nullptr;
+            for (const char* menu : {"Bevallás", "Segédlet"})
+                if (!action)
+                    action = window.menuAction(QString::fromUtf8(menu), QString::fromUtf8(item));
+            ASSERT_NE(action, nullptr) << item;
+            EXPECT_EQ(action->isVisible(), shown) << item;
+            EXPECT_EQ(action->isEnabled(), shown) << item;
+        }
+    }
+
+    // A program folder this user cannot write (an installed program's): the working folder
+    // holds the file.
+    f.run().programFile = f.folder() + "/nincs/termaro";
+    EXPECT_EQ(settings::programSettingsPath(f.run(), f.folder()),
+              QDir(f.folder()).filePath("termaro.ini"));
 }

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTableView>
 
 #include "declaration/declaration_screen.h"
 #include "declaration_helpers.h"
@@ -141,6 +142,9 @@ TEST_F(DeclarationExport, GoldenMonthByteForByte) {
                            "2408M_202408_14287532203.xml", "sajat.txt"}));
     expectImportable(month);
     EXPECT_EQ(f.data().query("ZQ20").rowCount(), 1) << "the grid shows the producers' sums";
+    const QAbstractItemModel* sums = s->findChild<QTableView*>()->model();
+    EXPECT_EQ(sums->headerData(0, Qt::Horizontal).toString(), "Őstermelő kód");
+    EXPECT_EQ(sums->headerData(1, Qt::Horizontal).toString(), "Kifizetett");
 
     // A second run replaces the program's own files of any form, and only those.
     writeBytes(month + "/2408M202408_1111111111.imp", "stale");
@@ -265,12 +269,24 @@ TEST_F(DeclarationExport, FailuresWriteNothingAndKeepPrintDisabled) {
     EXPECT_TRUE(QDir(month).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
 
-    // A missing month folder.
+    // A missing month folder: the program asks to create it; No collects nothing, Yes creates it
+    // and collects.
     QDir(month).removeRecursively();
     f.ui.errors.clear();
+    f.ui.messages.clear();
+    f.ui.answers = {false};
     button(*s, "Kigyüjtés")->click();
-    ASSERT_EQ(f.ui.errors.size(), 1);
-    EXPECT_TRUE(f.ui.errors[0].startsWith("A mappa nem létezik")) << f.ui.errors[0].toStdString();
+    ASSERT_EQ(f.ui.messages.size(), 1);
+    EXPECT_TRUE(f.ui.messages[0].startsWith("Nincs ilyen könyvtár: " + month) &&
+                f.ui.messages[0].endsWith("\nLétrehozzam?"))
+        << f.ui.messages[0].toStdString();
+    EXPECT_FALSE(QDir(month).exists());
+    EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
+    f.ui.answers = {true};
+    button(*s, "Kigyüjtés")->click();
+    EXPECT_TRUE(f.ui.errors.isEmpty()) << f.ui.errors.join('|').toStdString();
+    EXPECT_FALSE(QDir(month).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(button(*s, "Nyomtatás")->isEnabled());
 }
 
 TEST_F(DeclarationExport, EmptyMonthAndThePurchaseTotalSetting) {

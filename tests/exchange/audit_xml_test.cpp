@@ -334,7 +334,8 @@ TEST(AuditXml, ViewPagesShowTheFileAndTheSchema) {
     EXPECT_EQ(a.f.ui.messages, QStringList{"Nincs \"23_2014_szamlasema.xsd\" fálj!"});
 }
 
-// Both entries are hidden in the delivered menu, and open their screens once shown.
+// The audit XML entry is shown as delivered, the inventory transfer hidden; both open their
+// screens once shown.
 TEST(AuditXml, HiddenMenuEntriesOpenTheirScreens) {
     AppFixture f;
     f.chooseBuyer();
@@ -354,7 +355,7 @@ TEST(AuditXml, HiddenMenuEntriesOpenTheirScreens) {
     for (const auto& [menu, item] : entries) {
         QAction* action = window.menuAction(QString::fromUtf8(menu), QString::fromUtf8(item));
         ASSERT_TRUE(action);
-        EXPECT_FALSE(action->isVisible());
+        EXPECT_EQ(action->isVisible(), QString::fromUtf8(menu) == "Bevallás") << item;
         action->setVisible(true);
         action->setEnabled(true);
         action->trigger();

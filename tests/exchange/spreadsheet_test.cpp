@@ -200,7 +200,12 @@ TEST_F(Spreadsheet, FailedSaveSaysSoAndNotDone) {
     QDir(f.folder()).mkdir("FJFEJ.xlsx");  // a folder cannot be replaced by the workbook
     click(0, "Kigyüjtés");
     click(0, "Exportálás ");
-    EXPECT_EQ(f.ui.messages, QStringList{"A fájl mentése nem történt meg!"});
+    // The reason follows on a second line, naming the file.
+    ASSERT_EQ(f.ui.messages.size(), 1);
+    const QStringList lines = f.ui.messages[0].split('\n');
+    ASSERT_EQ(lines.size(), 2) << f.ui.messages[0].toStdString();
+    EXPECT_EQ(lines[0], "A fájl mentése nem történt meg!");
+    EXPECT_TRUE(lines[1].contains("FJFEJ.xlsx")) << lines[1].toStdString();
     EXPECT_TRUE(f.ui.opened.isEmpty());
     // No temporary workbook is left behind.
     EXPECT_EQ(QDir(f.folder()).entryList({"*.xlsx*", ".*xlsx*"}, QDir::AllEntries | QDir::Hidden),

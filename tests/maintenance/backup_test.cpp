@@ -119,3 +119,32 @@ TEST(Backup, TheScreenProposesTheOpenDatabaseAndATimeStampedTarget) {
     setClockForTests(QDateTime());
     qunsetenv("TERMARO_C_DRIVE");
 }
+
+// The default folder is made when the user agrees, and the copy holds the work the program had
+// not committed yet (a print mark, a deletion), as closing the program would commit it.
+TEST(Backup, TheScreenMakesItsFolderAndCopiesPendingWork) {
+    AppFixture f(true);
+    QTemporaryDir drive;
+    qputenv("TERMARO_C_DRIVE", drive.path().toLocal8Bit());
+    setClockForTests(QDateTime(QDate(2026, 12, 31), QTime(16, 0)));
+    TForm35 screen(f.app());
+    screen.show();
+    insertProduct(f.data(), "B2");  // waits for the next commit
+    const QString folder = drive.path() + "/termaro/ment";
+
+    f.ui.answers = {false};
+    screen.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(f.ui.messages, QStringList{"Nincs ilyen könyvtár: " + folder + "\nLétrehozzam?"});
+    EXPECT_FALSE(QDir(folder).exists());
+
+    f.ui.answers = {true};
+    screen.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(f.ui.messages.last(),
+              "Az adatbázis átmásolva a \"Hová\" könyvtárba. Kérem ellenőrizze le.");
+    EXPECT_EQ(files(folder), QStringList{"2026_12_31_16_00.FDB"});
+    const QString copied = isql(folder + "/2026_12_31_16_00.FDB",
+                                "SELECT 'N=' || COUNT(*) FROM termek WHERE t_kod = 'B2'");
+    EXPECT_TRUE(copied.contains("N=1")) << copied.toStdString();
+    setClockForTests(QDateTime());
+    qunsetenv("TERMARO_C_DRIVE");
+}

@@ -54,6 +54,17 @@ TEST_F(ProducerList, ShowsTheTitledColumnsTheDetailsAndTheInstructionLine) {
     EXPECT_TRUE(f.data().query("ZQ30").sql().contains("ORDER BY o_Nev"));
 }
 
+// A producer without a card carries the register's empty date: the panel shows no validity.
+TEST_F(ProducerList, AProducerWithoutACardShowsNoValidity) {
+    addProducer(f, "1", "Kovács János", "KJ7273177", "NEBIH9922983695");
+    f.exec("UPDATE ostermelo SET o_ervkelt = DATE '1900-01-01'");
+    auto list = openList();
+    EXPECT_EQ(list->findChild<QLabel*>("O_ERVKELT")->text(), "");
+    f.exec("UPDATE ostermelo SET o_ervkelt = DATE '2026-12-31'");
+    TForm4::reload(f.app());
+    EXPECT_EQ(list->findChild<QLabel*>("O_ERVKELT")->text(), "2026.12.31");
+}
+
 TEST_F(ProducerList, AnOldDatabaseGetsTheUpgradeHintInstead) {
     addProducer(f, "1", "Kovács János");
     f.exec("ALTER TABLE ostermelo DROP O_IGSZAM1");

@@ -450,6 +450,8 @@ TEST(StorageFaults, AnOutputThatCannotBeWrittenIsToldAndLeavesTheOldFileOrNone) 
             AppFixture f(true);
             f.chooseBuyer("1");
             ASSERT_TRUE(QDir(f.folder()).removeRecursively());
+            // The backup offers to make its missing folder; the user declines.
+            if (QByteArray(output.name) == "backup") f.ui.answers = {false};
             output.write(f);
             EXPECT_FALSE(f.ui.messages.isEmpty());
             EXPECT_FALSE(QFileInfo::exists(f.folder()));

@@ -438,7 +438,7 @@ constexpr const char* deskLoopVariable = "TERMARO_TEST_DESK_SAVES";
 // One desk of the loop below, run in a process of its own on the database named by the
 // environment: saves the given count of new tickets, each with one line of a quantity of its own,
 // and prints "number|quantity" for every one saved; or holds one entry open until killed.
-TEST(ServerDesk, SavesNewTicketsWhenAsked) {
+TEST(ServerDeskChild, SavesNewTicketsWhenAsked) {
     const QStringList job = qEnvironmentVariable(deskLoopVariable).split(QLatin1Char(':'));
     if (job.size() != 2) GTEST_SKIP() << "run by TwoDeskProcessesSavingAtOnce";
     const int desk = job[0].toInt();
@@ -496,7 +496,7 @@ TEST_F(Server, TwoDeskProcessesSavingAtOnce) {
         environment.insert(deskLoopVariable, QStringLiteral("%1:%2").arg(desk).arg(each));
         process->setProcessEnvironment(environment);
         process->start(QCoreApplication::applicationFilePath(),
-                       {"--gtest_filter=ServerDesk.SavesNewTicketsWhenAsked"});
+                       {"--gtest_filter=ServerDeskChild.SavesNewTicketsWhenAsked"});
         desks.push_back(std::move(process));
     }
     std::map<QString, QString> quantityOf;  // number -> quantity, as the desks reported
@@ -547,7 +547,7 @@ TEST_F(Server, KilledDeskNumberGivenOutAgain) {
     environment.insert(deskLoopVariable, "1:hold");
     killed.setProcessEnvironment(environment);
     killed.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=ServerDesk.SavesNewTicketsWhenAsked"});
+                 {"--gtest_filter=ServerDeskChild.SavesNewTicketsWhenAsked"});
     QByteArray out;
     const auto heldLine = [&out] {
         const int at = out.indexOf("held ");

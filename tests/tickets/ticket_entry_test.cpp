@@ -155,15 +155,17 @@ TEST(TicketEntry, AmountsFollowLinesPercentagesAndPaymentMode) {
     e.chooseProducer("1");  // cash, SZJA 0
     e.addLine("1234");
     EXPECT_EQ(e.field("var")->text(), "1 234");
-    EXPECT_EQ(e.field("fizetendo")->text(), "1235");  // cash: to 5
+    EXPECT_EQ(e.field("fizetendo")->text(), "1 235");  // cash: to 5
     e.screen->transferBox()->click();
-    EXPECT_EQ(e.field("fizetendo")->text(), "1234");
+    EXPECT_EQ(e.field("fizetendo")->text(), "1 234");
     e.addLine("8766");  // total 10 000
-    EXPECT_EQ(e.field("far")->text(), "10000");
+    // Every amount grouped the same way.
+    EXPECT_EQ(e.field("far")->text(), "10 000");
+    EXPECT_EQ(e.field("var")->text(), "10 000");
     e.field("F_SZJA")->setText("15");
-    EXPECT_EQ(e.field("fizetendo")->text(), "8500");
+    EXPECT_EQ(e.field("fizetendo")->text(), "8 500");
     e.field("F_JARULSZAZ")->setText("2");
-    EXPECT_EQ(e.field("fizetendo")->text(), "8330");
+    EXPECT_EQ(e.field("fizetendo")->text(), "8 330");
     EXPECT_DOUBLE_EQ(e.f.run().memberContribution, 170);
     EXPECT_EQ(e.f.run().payable, "8330");
 
@@ -173,7 +175,7 @@ TEST(TicketEntry, AmountsFollowLinesPercentagesAndPaymentMode) {
     e.field("F_LEVONAS")->setText("");
     EXPECT_EQ(e.field("fizetendo")->text(), "");
     e.field("F_LEVONAS")->setText("20000");
-    EXPECT_EQ(e.field("fizetendo")->text(), "-11670");
+    EXPECT_EQ(e.field("fizetendo")->text(), "-11 670");
     EXPECT_TRUE(e.f.ui.messages.isEmpty());
 
     // The producer's totals over every saved ticket.
@@ -314,12 +316,24 @@ TEST(TicketEntry, SavingANewTicketWritesTheHeaderAdvancesTheNumberAndRepositions
     EXPECT_EQ(list.text("o_nev"), "Szabó István");
 }
 
+// An entry left with lines saved asks before it goes; its lines are deleted when the number is
+// issued again.
 TEST(TicketEntry, AnAbandonedTicketsLinesGoWhenItsNumberIsIssuedAgain) {
     NewEntry e;
     e.chooseProducer("1");
     e.addLine("100");
     e.addLine("200");
+    // Leaving a ticket with saved lines asks first; No keeps the entry open.
+    const QString question =
+        QStringLiteral("A jegy még nincs elmentve, a rögzített 2 tétel törlődik. Kilép?");
+    e.f.ui.answers = {false};
     button(*e.screen, "Mégsem")->click();
+    EXPECT_TRUE(e.screen->isVisible());
+    e.f.ui.answers = {true};
+    QTest::keyClick(e.screen.get(), Qt::Key_Escape);
+    EXPECT_FALSE(e.screen->isVisible());
+    EXPECT_EQ(e.f.ui.messages, QStringList({question, question}));
+    e.f.ui.messages.clear();
     EXPECT_EQ(e.f.scalar("SELECT count(*) FROM fjsor WHERE s_bszam = '20260014'"),
               "2");  // committed lines stay
 

@@ -204,7 +204,8 @@ TEST(TicketOutput, VariablesFollowThePaymentModeAndThePrintVariant) {
     EXPECT_TRUE(f.ui.errors.isEmpty()) << f.ui.errors.join('\n').toStdString();
 }
 
-// "Nyomtat" marks the ticket before the preview, uncommitted; every later output is a copy.
+// "Nyomtat" marks the ticket before the preview and commits the mark at once (the producer has
+// the paper: a crash or a backup must not lose it); every later output is a copy.
 // "Megtekint" shows no print button and leaves the mark alone.
 TEST(TicketOutput, PrintMarkAndCopyMark) {
     AppFixture f(true);
@@ -232,9 +233,9 @@ TEST(TicketOutput, PrintMarkAndCopyMark) {
     EXPECT_EQ(later.variables.value("v_masolat").toString(), copyMark);
     EXPECT_FALSE(later.printButton);
 
-    // The mark waits for the next commit.
+    // Committed: a rollback of later work keeps it.
     f.data().rollback();
-    EXPECT_EQ(printMark(f, "20269001"), " ");
+    EXPECT_EQ(printMark(f, "20269001"), "I");
     EXPECT_TRUE(f.ui.messages.isEmpty()) << f.ui.messages.join('\n').toStdString();
 }
 
