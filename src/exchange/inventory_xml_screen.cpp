@@ -110,6 +110,7 @@ void TForm41::collect() {
         return;
     }
     m_written = true;
+    m_collected = bytes;
     m_transfer->setEnabled(true);
 }
 
@@ -137,6 +138,12 @@ void TForm41::transfer() {
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    if (bytes != m_collected) {
+        ui().message(
+            QStringLiteral("Hiba417: A kigyüjtött fájlt időközben egy másik gép "
+                           "felülírta! Előbb a kigyüjtés kell."));
+        return;
+    }
     // Written beside the target and renamed over it: the old file stays until the new is whole.
     const QString error = writeFileSafely(target, bytes);
     if (!error.isEmpty()) {

@@ -28,6 +28,7 @@
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
 #include "support/firebird_server.h"
+#include "support/scoped_environment.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
 
@@ -37,29 +38,6 @@ namespace {
 
 const QString cannotStart =
     QStringLiteral("Az adatbáziskezelöt nem találja.\rA program müködéséhez szükséges.");
-
-// Sets an environment variable for one test and puts the previous value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnvironment() {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 // Every row of a table as packed rows, sorted: two databases hold the same data when equal.
 QList<QByteArray> tableRows(Database& db, const QString& table) {
