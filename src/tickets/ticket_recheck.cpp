@@ -13,6 +13,7 @@ const char* const headerColumns[] = {
     "F_PRN",    "F_SZJA",  "F_JARULSZAZ", "F_LEVONAS", "F_MEGJ",     "F_NYILATK", "F_AKOD",
     "F_MUVKTG", "F_TIPUS", "F_ERVENYT",   "F_PIPA",    "F_SUMVAR"};
 constexpr int printedColumn = 7;
+constexpr int typeColumn = 15;
 constexpr int voidedByColumn = 16;
 
 // A waiting lock is tried again this often, 50 ms apart: as long as a save holds a row.
@@ -59,6 +60,14 @@ TicketChange recheckTicket(TData& data, qint64 id, const QStringList& loaded) {
             return TicketChange::Printed;
     }
     return TicketChange::Changed;
+}
+
+TicketChange notVoidable(const QStringList& header) {
+    if (header.size() != int(std::size(headerColumns))) return TicketChange::Gone;
+    if (!header[voidedByColumn].trimmed().isEmpty()) return TicketChange::Voided;
+    if (header[typeColumn] != QLatin1String("1") || header[printedColumn] != QLatin1String("I"))
+        return TicketChange::Changed;
+    return TicketChange::None;
 }
 
 QString ticketChangeText(TicketChange change, const QString& number) {

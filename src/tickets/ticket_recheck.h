@@ -20,5 +20,9 @@ QStringList ticketHeaderValues(const Query& row);
 // differs from `loaded`, the values the screen loaded.
 TicketChange recheckTicket(TData& data, qint64 id, const QStringList& loaded);
 
+// None when `header` (as ticketHeaderValues gives it) is a ticket a voiding may cancel: printed,
+// of type "1", not voided; else Voided or Changed.
+TicketChange notVoidable(const QStringList& header);
+
 // "A(z) N felvásárlási jegyet időközben kinyomtatták!", and so on; "" for None.
 QString ticketChangeText(TicketChange change, const QString& number);

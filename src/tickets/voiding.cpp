@@ -227,7 +227,9 @@ bool TForm39::create(const QString& number, const QString& date) {
         // The ticket as this screen loaded it, still unvoided: another desk may have voided it
         // since. Its row stays locked until the voiding is committed.
         failure = QStringLiteral("Hiba394: Új UPDATE FjFej -ben ");
-        const TicketChange change = recheckTicket(d, m_voidedId, m_voidedLoaded);
+        TicketChange change = recheckTicket(d, m_voidedId, m_voidedLoaded);
+        // Unchanged is not enough: what the screen loaded may have been voided already.
+        if (change == TicketChange::None) change = notVoidable(m_voidedLoaded);
         if (change != TicketChange::None) {
             const QString tag = change == TicketChange::Voided ? QStringLiteral("Hiba390: ")
                                                                : QStringLiteral("Hiba393: ");

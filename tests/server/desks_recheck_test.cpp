@@ -130,6 +130,20 @@ TEST_P(Desks, ATicketIsVoidedOnce) {
     EXPECT_EQ(count("SELECT count(*) FROM fjfej"), documents + 1);
     voiding.reject();
 
+    // A voiding screen opened on the ticket as it stands now, already voided: refused as well.
+    TForm8::openList(a->app());
+    ASSERT_TRUE(a->data().query("ZQ10").locate("f_bszam", ticket, false, false));
+    TForm39 again(a->app());
+    again.show();
+    again.dateField()->setText("2026.12.02");
+    a->ui.messages.clear();
+    button(again, "OK")->click();
+    EXPECT_EQ(
+        a->ui.messages,
+        QStringList{"Hiba390: A(z) 20260001 felvásárlási jegyet időközben érvénytelenítették!"});
+    EXPECT_EQ(count(voidingsOf.arg(ticket)), 1);
+    again.reject();
+
     // The list read before B's voiding: "Érvénytelenit" reads the ticket again.
     const QString second = "20260002";
     TForm8 list(a->app());
