@@ -177,8 +177,8 @@ CREATE TABLE ATVEVO (
 );
 
 /* Staging rows of the tax-authority audit export: one per exported ticket. The text widths
-   are those of the columns the values come from. */
-CREATE TABLE NAVFEJ (
+   are those of the columns the values come from. Each attachment (desk) sees its own rows. */
+CREATE GLOBAL TEMPORARY TABLE NAVFEJ (
   FE_SZLASORSZAM        VARCHAR(8),
   FE_SZLADATUM          DATE,
   FE_TELJDATUM          DATE,
@@ -227,10 +227,10 @@ CREATE TABLE NAVFEJ (
   KI_KISADOZO           VARCHAR(5),
   KI_KOZADOSZAM         VARCHAR(20),
   VE_KOZADOSZAM         VARCHAR(20)
-);
+) ON COMMIT PRESERVE ROWS;
 
-/* Staging lines of the audit export (the export only empties it). */
-CREATE TABLE NAVSOR (
+/* Staging lines of the audit export (the export only empties it), per attachment. */
+CREATE GLOBAL TEMPORARY TABLE NAVSOR (
   TE_SZLASORSZAM  VARCHAR(8),
   TE_SORSZAM      INTEGER,
   TE_TERMEKNEV    VARCHAR(75),
@@ -241,7 +241,7 @@ CREATE TABLE NAVSOR (
   TE_ADOKULCS     NUMERIC(18,4),
   TE_ADOERTEK     DOUBLE PRECISION,
   TE_BRUTTOAR     DOUBLE PRECISION
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Lines and headers are found by document number, lists filter on the buyer. */
 CREATE INDEX IX_FJFEJ_BSZAM ON FJFEJ (F_BSZAM);

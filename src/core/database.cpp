@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include <firebird/Interface.h>
+#include <algorithm>
 
 #include <QStringList>
 #include <cerrno>
@@ -235,7 +236,12 @@ bool Cursor::next() {
 
 bool Cursor::fetchInto(unsigned char* row) {
     const std::lock_guard lock(*m_inUse);
-    if (!m_resultSet) return false;
+    if (!m_resultSet) {
+        if (!m_rowWaiting) return false;
+        m_rowWaiting = false;
+        if (row != m_buffer.data()) std::copy(m_buffer.begin(), m_buffer.end(), row);
+        return true;
+    }
     // Fetching is the hottest call: one status per thread, cleared before each fetch, spares
     // an allocation per row (an error's exception carries its own copy of the status).
     static thread_local Status status;
@@ -786,12 +792,12 @@ std::unique_ptr<Cursor> Database::open(const QString& sql, const std::vector<Val
     cursor->m_statement = statement;
     Bound bound = bind(statement, params);
     call([&](ThrowStatusWrapper* s) {
-        if (!(statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR)) {
-            throw DbError(QStringLiteral("Az utasítás nem ad vissza adatsort."));
-        }
+        const bool hasCursor = statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR;
         IMessageMetadata* out = statement->getOutputMetadata(s);
         cursor->m_meta = out;
         const unsigned count = out->getCount(s);
+        if (!hasCursor && count == 0)
+            throw DbError(QStringLiteral("Az utasítás nem ad vissza adatsort."));
         cursor->m_columns.resize(count);
         for (unsigned i = 0; i < count; ++i) {
             Cursor::Column& c = cursor->m_columns[i];
@@ -805,8 +811,15 @@ std::unique_ptr<Cursor> Database::open(const QString& sql, const std::vector<Val
             cursor->m_names << QString::fromLatin1(alias).trimmed();
         }
         cursor->m_buffer.assign(out->getMessageLength(s), 0);
-        cursor->m_resultSet =
-            statement->openCursor(s, m_transaction, bound.meta, bound.buffer.data(), out, 0);
+        if (hasCursor) {
+            cursor->m_resultSet =
+                statement->openCursor(s, m_transaction, bound.meta, bound.buffer.data(), out, 0);
+        } else {
+            // A statement with one output row (INSERT … RETURNING): the row is there at once.
+            statement->execute(s, m_transaction, bound.meta, bound.buffer.data(), out,
+                               cursor->m_buffer.data());
+            cursor->m_rowWaiting = true;
+        }
     });
     return cursor;
 }

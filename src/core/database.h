@@ -80,6 +80,7 @@ private:
     Firebird::IResultSet* m_resultSet = nullptr;
     Firebird::IMessageMetadata* m_meta = nullptr;
     std::vector<unsigned char> m_buffer;
+    bool m_rowWaiting = false;  // the one row of a statement without a cursor, in m_buffer
     std::vector<Column> m_columns;
     QStringList m_names;
 };
@@ -109,7 +110,8 @@ public:
     // Runs a statement with bound values in the order of the "?" placeholders; starts the
     // transaction when inactive. Returns the number of rows touched.
     int execute(const QString& sql, const std::vector<Value>& params);
-    // Opens a SELECT.
+    // Opens a SELECT, or runs a statement returning one row (INSERT … RETURNING) whose row the
+    // cursor then gives.
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<Value>& params);
     // Prepares a SELECT without running it: its result names and the engine's plan.
     struct Description {

@@ -34,6 +34,9 @@ struct RunValues {
     QString buyerStreetLine;
     QString producerStreetLine;
 
+    // The buyer and range of this desk's last audit collection staged, "" when none is.
+    QString auditCollection;
+
     // Entry-field defaults read from the settings files, keyed by "file/key".
     std::map<QString, QString> entryDefaults;
     // The program file the settings files lie beside; empty: the running executable.

@@ -53,7 +53,107 @@ void TData::connectToServer(const QString& name, const QString& user, const QStr
     m_password = password;
 }
 
+namespace {
+// The column's type in SQL, from its RDB$FIELDS row; "" for a kind the staging tables never had.
+QString columnType(qint64 type, qint64 scale, qint64 precision, qint64 length) {
+    switch (type) {
+        case 7:
+            return QStringLiteral("SMALLINT");
+        case 8:
+            return scale == 0 ? QStringLiteral("INTEGER")
+                              : QStringLiteral("NUMERIC(9,%1)").arg(-scale);
+        case 16:
+            return scale == 0 ? QStringLiteral("BIGINT")
+                              : QStringLiteral("NUMERIC(%1,%2)").arg(precision).arg(-scale);
+        case 27:
+            return QStringLiteral("DOUBLE PRECISION");
+        case 12:
+            return QStringLiteral("DATE");
+        case 35:
+            return QStringLiteral("TIMESTAMP");
+        case 14:
+            return QStringLiteral("CHAR(%1)").arg(length);
+        case 37:
+            return QStringLiteral("VARCHAR(%1)").arg(length);
+        default:
+            return {};
+    }
+}
+
+// Every row of a statement, each as its columns' texts.
+QList<QStringList> allRows(Database& db, const QString& sql, const std::vector<Value>& params) {
+    QList<QStringList> rows;
+    const auto cursor = db.open(sql, params);
+    while (cursor->next()) {
+        QStringList row;
+        for (int c = 0; c < cursor->fieldNames().size(); ++c)
+            row << cursor->current(c).asText().trimmed();
+        rows << row;
+    }
+    return rows;
+}
+
+// An audit staging table that every desk shared (an older database) becomes temporary to each
+// attachment, its columns and indices kept: one desk's collection can no longer empty or fill
+// another's. Its rows are staging only and go with it. Throws when it cannot be done now (another
+// attachment still uses the table).
+void stagePerAttachment(Database& db, const QString& table) {
+    const QList<QStringList> kind =
+        allRows(db,
+                QStringLiteral("SELECT COALESCE(RDB$RELATION_TYPE, 0) FROM RDB$RELATIONS WHERE "
+                               "RDB$RELATION_NAME = ?"),
+                {Value::text(table)});
+    if (kind.isEmpty() || kind[0][0] != QLatin1String("0")) return;  // none, or done already
+    const QList<QStringList> columns = allRows(
+        db,
+        QStringLiteral(
+            "SELECT rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE, COALESCE(f.RDB$FIELD_SCALE, 0), "
+            "COALESCE(f.RDB$FIELD_PRECISION, 0), COALESCE(f.RDB$CHARACTER_LENGTH, 0) FROM "
+            "RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "WHERE rf.RDB$RELATION_NAME = ? ORDER BY rf.RDB$FIELD_POSITION"),
+        {Value::text(table)});
+    QStringList definitions;
+    for (const QStringList& c : columns) {
+        const QString type =
+            columnType(c[1].toLongLong(), c[2].toLongLong(), c[3].toLongLong(), c[4].toLongLong());
+        if (type.isEmpty()) throw AppError(QStringLiteral("%1: ismeretlen oszloptípus").arg(c[0]));
+        definitions << c[0] + QLatin1Char(' ') + type;
+    }
+    const QList<QStringList> segments = allRows(
+        db,
+        QStringLiteral("SELECT i.RDB$INDEX_NAME, s.RDB$FIELD_NAME FROM RDB$INDICES i JOIN "
+                       "RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME WHERE "
+                       "i.RDB$RELATION_NAME = ? AND COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY "
+                       "i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION"),
+        {Value::text(table)});
+    QList<std::pair<QString, QStringList>> indices;
+    for (const QStringList& segment : segments) {
+        if (indices.isEmpty() || indices.last().first != segment[0])
+            indices.append({segment[0], {}});
+        indices.last().second << segment[1];
+    }
+    // Dropped and made again in one transaction: a failure leaves the old table as it was.
+    db.execute(QStringLiteral("DROP TABLE %1").arg(table), {});
+    db.execute(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT PRESERVE ROWS")
+                   .arg(table, definitions.join(QStringLiteral(", "))),
+               {});
+    for (const auto& [name, fields] : indices) {
+        db.execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(name, table, fields.join(QStringLiteral(", "))),
+                   {});
+    }
+    db.commit();
+}
+}  // namespace
+
 bool TData::addMissingTables() {
+    for (const char* name : {"NAVFEJ", "NAVSOR"}) {
+        const QString table = QString::fromLatin1(name);
+        const bool staged = guardQuietly(
+            QStringLiteral("A(z) %1 tábla nem tehető gépenkénti kigyűjtéssé").arg(table),
+            [&] { stagePerAttachment(m_db, table); });
+        if (!staged) guardQuietly([this] { m_db.rollback(); });
+    }
     try {
         const auto cursor = m_db.open(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE "
                                                      "RDB$RELATION_NAME = 'SORSZAMFOGLALAS'"),

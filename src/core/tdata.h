@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,7 +45,8 @@ public:
     // ZCon1 on a Firebird server: `name` in the server's form ("host/port:/path") with the
     // user's own login. The password stays in memory only, for the server's backup service.
     // Brings a database made by an earlier version up to the tables this one needs (the number
-    // holds of open entries); false when that cannot be done (a read-only file, no rights).
+    // holds of open entries, audit staging of each attachment's own); false when that cannot be
+    // done (a read-only file, no rights).
     bool addMissingTables();
     void connectToServer(const QString& name, const QString& user, const QString& password);
     bool onServer() const { return m_onServer; }

@@ -151,6 +151,7 @@ bool collect(App& app, const AuditRange& range, const QString& selfBilling,
         return false;
     }
     // A staging that cannot be emptied would mix two collections.
+    app.run().auditCollection.clear();
     if (!emptyTable(app, QStringLiteral("NAVFEJ")) || !emptyTable(app, QStringLiteral("NAVSOR")))
         return false;
 
@@ -189,9 +190,18 @@ bool collect(App& app, const AuditRange& range, const QString& selfBilling,
                                  });
     openCollection(app, range);  // the commit closed it
     if (!staged) return false;
+    app.run().auditCollection = collectionKey(app.run().buyerCode, range);
     ui.message(
         QStringLiteral("1.A FEJ adatok kigyűjtése vége.\n2. Folytatás az \"EXPORT\" gombra."));
     return true;
+}
+
+QString collectionKey(const QString& buyerCode, const AuditRange& range) {
+    if (range.byNumber)
+        return QStringLiteral("%1|N|%2|%3").arg(buyerCode, range.fromNumber, range.toNumber);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(buyerCode, range.byPurchaseDate ? QStringLiteral("F") : QStringLiteral("K"),
+             range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate));
 }
 
 bool hasStagedDocuments(App& app) {

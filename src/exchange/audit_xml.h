@@ -30,6 +30,10 @@ inline const QString nothingFound = QStringLiteral("Nincs a feltételeknek megfe
 bool collect(App& app, const AuditRange& range, const QString& selfBilling,
              const QString& invoiceForm);
 
+// The buyer and range a collection stages, as one text: an export must cover what was staged.
+// Only what the range's mode uses counts (a date range's number fields are filled by the export).
+QString collectionKey(const QString& buyerCode, const AuditRange& range);
+
 // Whether the staging holds any of the current buyer's documents.
 bool hasStagedDocuments(App& app);
 

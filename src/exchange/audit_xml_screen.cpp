@@ -319,9 +319,7 @@ void TForm40::browse() {
     if (!chosen.isEmpty()) m_path->setText(chosen);
 }
 
-void TForm40::collect() {
-    m_export->setEnabled(false);
-    if (!textsStorable()) return;
+AuditRange TForm40::askedRange() const {
     AuditRange range;
     range.byNumber = m_numberMode->isChecked();
     range.byPurchaseDate = m_purchaseDate->isChecked();
@@ -329,7 +327,13 @@ void TForm40::collect() {
     range.to = m_toDate->date();
     range.fromNumber = m_fromNumber->text();
     range.toNumber = m_toNumber->text();
-    if (audit::collect(app(), range, m_selfBilling->text(), m_invoiceForm->text()))
+    return range;
+}
+
+void TForm40::collect() {
+    m_export->setEnabled(false);
+    if (!textsStorable()) return;
+    if (audit::collect(app(), askedRange(), m_selfBilling->text(), m_invoiceForm->text()))
         m_export->setEnabled(true);
 }
 
@@ -338,6 +342,14 @@ void TForm40::exportXml() {
     if (!audit::hasStagedDocuments(app())) {
         m_export->setEnabled(false);
         ui().message(audit::nothingFound);
+        return;
+    }
+    // The staging is this desk's own; it must also be what the screen now asks for.
+    if (audit::collectionKey(run().buyerCode, askedRange()) != run().auditCollection) {
+        m_export->setEnabled(false);
+        ui().message(
+            QStringLiteral("Hiba404: A kigyűjtés óta megváltozott az átvevő vagy az "
+                           "időszak! Előbb a kigyűjtés kell."));
         return;
     }
     audit::ExportRequest request;

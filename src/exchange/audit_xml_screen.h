@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen.h"
+#include "exchange/audit_xml.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -32,6 +33,8 @@ private:
     QWidget* buildViewPage(QPlainTextEdit*& view, const QString& objectName, const QString& hint,
                            std::function<QString()> path, const QString& missingMessage);
 
+    // The collection the screen's mode, dates and numbers ask for.
+    AuditRange askedRange() const;
     void collect();
     void exportXml();
     void browse();

@@ -116,6 +116,7 @@ void TForm41::collect() {
         return;
     }
     m_written = true;
+    m_collected = bytes;
     m_transfer->setEnabled(true);
 }
 
@@ -143,7 +144,13 @@ void TForm41::transfer() {
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    // The collected file may have been changed since: only a well-formed one replaces the target.
+    if (bytes != m_collected) {
+        ui().message(
+            QStringLiteral("Hiba417: A kigyüjtött fájlt időközben egy másik gép "
+                           "felülírta! Előbb a kigyüjtés kell."));
+        return;
+    }
+    // Only a well-formed document replaces the target.
     if (const QString problem = wellFormedProblem(bytes); !problem.isEmpty()) {
         ui().message(QStringLiteral("Hiba415: A kigyüjtött fájl nem olvasható!\n") + problem);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include "core/screen.h"
 
 class QDateEdit;
@@ -30,4 +32,6 @@ private:
     QPushButton* m_cancel = nullptr;
     // Whether the last collection wrote the file whole: only such a file is handed over.
     bool m_written = false;
+    // What this desk's collection wrote: the working folder may be shared by several desks.
+    QByteArray m_collected;
 };

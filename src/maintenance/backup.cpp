@@ -9,7 +9,6 @@
 
 #include "core/database.h"
 #include "core/errors.h"
-#include "core/private_file.h"
 #include "core/tdata.h"
 
 namespace {
@@ -56,7 +55,26 @@ QString fixUpCopy(const QString& copy) {
     return {};
 }
 
+// Copies the whole file `source` into `out`; "" when done, else the reason.
+QString copyInto(const QString& source, QFile& out) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) return out.errorString();
+    }
+    if (in.error() != QFileDevice::NoError) return in.errorString();
+    if (!out.flush()) return out.errorString();
+    return {};
+}
+
 }  // namespace
+
+BackupOutcome partTaken(const QString& part) {
+    return failure(QStringLiteral("Hiba350: Ebbe a mentésbe most egy másik gép ment (vagy egy "
+                                  "megszakadt mentés maradéka): %1")
+                       .arg(QDir::toNativeSeparators(part)));
+}
 
 QString backupFileName(const QDateTime& when) {
     return when.toString(QStringLiteral("yyyy_MM_dd_HH_mm")) + QStringLiteral(".FDB");
@@ -81,7 +99,15 @@ BackupOutcome backupDatabase(const QString& source, const QString& target) {
         return failure(QStringLiteral("Hiba352: A mentés nem lehet maga az adatbázis."));
     }
     const QString part = targetInfo.absoluteFilePath() + QStringLiteral(".part");
-    QFile::remove(part);  // a leftover of an interrupted backup of ours
+    // Made here, never taken over: another desk may be backing up into the same folder now.
+    // The copy holds the register's personal data: the owner's alone from its first byte.
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (QFileInfo::exists(part)) return partTaken(part);
+        return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
+                       out.errorString());
+    }
 
     Database lock;
     try {
@@ -89,12 +115,14 @@ BackupOutcome backupDatabase(const QString& source, const QString& target) {
         if (backupState(lock) != 0) alterBackup(lock, false);  // left stalled by an earlier run
         alterBackup(lock, true);
     } catch (const std::exception& e) {
+        out.close();
+        QFile::remove(part);
         return failure(QStringLiteral("Hiba353: Az adatbázis mentésre nem zárolható."),
                        errorText(e));
     }
 
-    // The copy holds the register's personal data: it is the owner's alone from its first byte.
-    const QString copyError = copyFilePrivately(source, part);
+    QString copyError = copyInto(source, out);
+    out.close();
     const bool copied = copyError.isEmpty();
     QString endError;
     try {

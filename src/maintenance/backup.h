@@ -18,3 +18,7 @@ QString backupFileName(const QDateTime& when);
 
 // Copies `source` to `target` (a file that must not exist yet, in an existing folder).
 BackupOutcome backupDatabase(const QString& source, const QString& target);
+
+// The refusal of a backup whose temporary "<target>.part" already exists: another desk is
+// writing that backup into the same folder now, or one was cut off (the file may be deleted).
+BackupOutcome partTaken(const QString& part);

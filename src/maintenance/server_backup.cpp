@@ -5,10 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstring>
 #include <vector>
 
+#include "core/database.h"
 #include "core/database_location.h"
+#include "core/errors.h"
+#include "core/tdata.h"
 #include "core/win1250.h"
 
 using namespace Firebird;
@@ -97,6 +103,34 @@ void streamBackup(IMaster* master, ThrowStatusWrapper* s, const ServerName& wher
     }
 }
 
+// Restores the backup with gbak into a temporary database of this machine (the embedded
+// engine) and opens it: only a backup that comes back whole is kept. "" when it does.
+QString restoresAsDatabase(const QString& backup) {
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty()) return QStringLiteral("gbak not found");
+    QTemporaryDir folder;
+    if (!folder.isValid()) return folder.errorString();
+    const QString restored = folder.filePath(QStringLiteral("restored.fdb"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(gbak, {QStringLiteral("-c"), QStringLiteral("-user"),
+                         QString::fromLatin1(TData::userName), backup, restored});
+    if (!process.waitForFinished(-1)) return QStringLiteral("gbak did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromLocal8Bit(process.readAll()).trimmed();
+    try {
+        Database check;
+        check.attach(restored, QString::fromLatin1(TData::userName),
+                     QString::fromLatin1(TData::password), QString::fromLatin1(TData::charset));
+        check.open(QStringLiteral("SELECT count(*) FROM FJFEJ"), {})->next();
+        check.rollback();
+        check.detach();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return {};
+}
+
 }  // namespace
 
 QString serverBackupFileName(const QDateTime& when) {
@@ -123,7 +157,11 @@ BackupOutcome backupFromServer(const QString& database, const QString& user,
     }
     const QString part = targetInfo.absoluteFilePath() + QStringLiteral(".part");
     QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Made here, never taken over: another desk may be backing up into the same folder now. It
+    // holds the register's personal data: the owner's alone from its first byte.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (QFileInfo::exists(part)) return partTaken(part);
         return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
                        out.errorString());
     }
@@ -149,6 +187,12 @@ BackupOutcome backupFromServer(const QString& database, const QString& user,
         QFile::remove(part);
         return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
                        writeError.isEmpty() ? QStringLiteral("empty backup") : writeError);
+    }
+    const QString restoreError = restoresAsDatabase(part);
+    if (!restoreError.isEmpty()) {
+        QFile::remove(part);
+        return failure(QStringLiteral("Hiba357: A mentés nem állítható vissza adatbázissá."),
+                       restoreError);
     }
     if (!QFile::rename(part, targetInfo.absoluteFilePath())) {
         QFile::remove(part);

@@ -273,6 +273,8 @@ bool TForm22::post(int page) {
                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                     .arg(table, names.join(QStringLiteral(", ")),
                                          marks.join(QStringLiteral(", ")));
+        // The new row's own key: on a server another desk may insert at the same moment.
+        sql += QStringLiteral(" RETURNING %1").arg(key);
     } else {
         sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                   .arg(table, names.join(QStringLiteral(" = ?, ")), key);
@@ -283,13 +285,14 @@ bool TForm22::post(int page) {
     bool written = false;
     int touched = 0;
     try {
-        touched = db.execute(sql, values);
-        written = true;
         if (inserting) {
-            std::unique_ptr<Cursor> newest =
-                db.open(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table), {});
-            if (newest->next()) postedKey = newest->current(0);
-            newest->close();
+            std::unique_ptr<Cursor> inserted = db.open(sql, values);
+            written = true;
+            if (inserted->next()) postedKey = inserted->current(0);
+            inserted->close();
+        } else {
+            touched = db.execute(sql, values);
+            written = true;
         }
         // At once: a later failure elsewhere must not take this change back with it.
         data().commit();

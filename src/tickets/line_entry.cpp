@@ -59,7 +59,8 @@ TForm10::TForm10(App& app, QWidget* parent)
     if (auto* entry = qobject_cast<TForm9*>(parent)) {
         m_ticket = {[entry] { return entry->documentNumber(); },
                     [entry] { return entry->producerCode(); },
-                    [entry] { return entry->weightDeductionPercent(); }};
+                    [entry] { return entry->weightDeductionPercent(); },
+                    [entry] { return entry->recheckHeader(); }};
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -204,6 +205,7 @@ void TForm10::save() {
         add ? QStringLiteral("Hiba103: Új, INSERT a fjsorban ")
             : QStringLiteral("Hiba104: Módosit, UPDATE a fjsorban "),
         [&] {
+            if (lineOfSavedTicket && m_ticket.recheck) refuseIfChanged(m_ticket.recheck());
             Query& q = data().query(add ? "ZQ20" : "ZQ21");
             q.close();
             q.clearSql();
@@ -244,6 +246,28 @@ void TForm10::save() {
     // keeps this screen open with the typed line.
     reloadLines(lineId);
     if (written) accept();
+}
+
+void TForm10::refuseIfChanged(TicketChange change) {
+    const char* tag = nullptr;
+    switch (change) {
+        case TicketChange::None:
+            return;
+        case TicketChange::Gone:
+            tag = "Hiba109: ";
+            break;
+        case TicketChange::Printed:
+            tag = "Hiba106: ";
+            break;
+        case TicketChange::Voided:
+            tag = "Hiba107: ";
+            break;
+        case TicketChange::Changed:
+            tag = "Hiba108: ";
+            break;
+    }
+    throw WriteRefused(QString::fromLatin1(tag) +
+                       ticketChangeText(change, m_fields.value("S_BSZAM")->text()));
 }
 
 void TForm10::reloadLines(const QString& lineId) {

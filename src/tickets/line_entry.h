@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/screen.h"
+#include "tickets/ticket_recheck.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,8 @@ struct TicketContext {
     std::function<QString()> producerCode;
     std::function<QString()>
         weightDeductionPercent;  // "Súlylevon.%", read when the line is written
+    // A saved ticket's header read again, locked, inside the line's write (none: not checked).
+    std::function<TicketChange()> recheck = {};
 };
 
 // Line entry "Felvásárlási jegy tételsor": adds a line to the open ticket or changes its current
@@ -42,6 +45,8 @@ private:
     void save();
     bool refuse(const QString& message, QLineEdit* field);
     void reloadLines(const QString& lineId);
+    // Throws WriteRefused naming what another desk did to the saved ticket meanwhile.
+    void refuseIfChanged(TicketChange change);
 
     TicketContext m_ticket;
     QMap<QString, QLineEdit*> m_fields;

@@ -44,7 +44,8 @@ QString lockedLastNumber(Database& db, const QString& buyerCode) {
         db.open(QStringLiteral("SELECT a_fjbszam FROM Sorszam WHERE a_akod = ? WITH LOCK"),
                 {Value::text(buyerCode)});
     QString last;
-    if (cursor->next()) last = cursor->current(0).asText();
+    if (!cursor->next()) return last;  // no numbering row; fetching past the end is an error
+    last = cursor->current(0).asText();
     while (cursor->next()) {
     }
     return last;
@@ -227,19 +228,23 @@ void releaseDocumentNumber(TData& data, const QString& buyerCode, const QString&
     });
 }
 
-void claimDocumentNumber(TData& data, const QString& buyerCode, const QString& number) {
+QString lockNumberingRow(TData& data, const QString& buyerCode) {
     Database& db = data.database();
+    if (!db.inTransaction()) db.startTransaction();
     // Another desk's save holds the row for milliseconds: wait that long, not longer.
-    QString last;
     for (int attempt = 1;; ++attempt) {
         try {
-            last = lockedLastNumber(db, buyerCode);
-            break;
+            return lockedLastNumber(db, buyerCode);
         } catch (const DbError&) {
             if (attempt == 10) throw;
             QThread::msleep(50);
         }
     }
+}
+
+void claimDocumentNumber(TData& data, const QString& buyerCode, const QString& number) {
+    Database& db = data.database();
+    const QString last = lockNumberingRow(data, buyerCode);
     const QString next = numberAfter(last);  // no numbering row, or not a number: ConversionError
     const QString issued = QStringLiteral("A(z) %1 bizonylatszámot időközben kiadták.").arg(number);
     const auto hold = holdOf(db, number, data.connectionId());

@@ -34,6 +34,11 @@ QString reserveDocumentNumber(TData& data, const QString& buyerCode);
 // when this desk next opens an entry.
 void releaseDocumentNumber(TData& data, const QString& buyerCode, const QString& number);
 
+// Reads the buyer's numbering row with a row lock in the open transaction (started when none
+// is) and returns its last number ("" without a row). Another desk's save holds the row for
+// moments: that long is waited for; a longer hold fails with DbError.
+QString lockNumberingRow(TData& data, const QString& buyerCode);
+
 // Inside a save's transaction, before the document is written: reads the numbering row again
 // with a row lock and checks that `number` may be issued: held by this connection's entry and
 // above the last issued number (or passed over by a save of another desk, or given back), or,

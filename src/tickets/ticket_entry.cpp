@@ -27,6 +27,7 @@
 #include "tickets/numbering.h"
 #include "tickets/settings_files.h"
 #include "tickets/ticket_list.h"
+#include "tickets/ticket_recheck.h"
 #include "validation/identifiers.h"
 
 namespace {
@@ -345,6 +346,8 @@ void TForm9::fill() {
     m_fields.value("F_BSZAM")->setText(number);
     openLines();
     m_fields.value("ID_FJFEJ")->setText(ticket.text("ID_FjFej"));
+    m_loadedId = ticket.integer("ID_FjFej");
+    m_loadedHeader = ticketHeaderValues(ticket);
     m_fields.value("F_OSTERMKOD")->setText(ticket.text("f_ostermkod"));
     for (const char* column :
          {"F_KELT", "F_FELVKELT", "F_FIZKELT", "F_SZJA", "F_LEVONAS", "F_JARULSZAZ", "F_MEGJ"}) {
@@ -603,12 +606,44 @@ void TForm9::changeLine() {
     recompute();
 }
 
+TicketChange TForm9::recheckHeader() {
+    // A new ticket has nothing saved another desk could touch; an entry not filled from a saved
+    // ticket has nothing to compare.
+    if (newMode() || m_loadedHeader.isEmpty()) return TicketChange::None;
+    return recheckTicket(data(), m_loadedId, m_loadedHeader);
+}
+
+QString TForm9::changeRefusal() {
+    const TicketChange change = recheckHeader();
+    const char* tag = "";
+    switch (change) {
+        case TicketChange::None:
+            return {};
+        case TicketChange::Gone:
+            tag = "Hiba90: ";
+            break;
+        case TicketChange::Printed:
+            tag = "Hiba97: ";
+            break;
+        case TicketChange::Voided:
+            tag = "Hiba98: ";
+            break;
+        case TicketChange::Changed:
+            tag = "Hiba99: ";
+            break;
+    }
+    return QString::fromLatin1(tag) + ticketChangeText(change, documentNumber());
+}
+
 void TForm9::deleteLine() {
     Query& lines = data().query("ZQ20");
     const qint64 id = lines.integer("ID_fjsor");
     // Not committed here: the next commit, or a rollback, settles it with the rest.
     const QString failed = QStringLiteral("Hiba92: Felvásárlási jegy tételsor DELETE törlésekor");
+    QString refused;
     const bool deleted = guardQuietly(failed, [&] {
+        refused = changeRefusal();
+        if (!refused.isEmpty()) return;
         Query& q = data().query("ZQ21");
         q.close();
         q.clearSql();
@@ -616,7 +651,9 @@ void TForm9::deleteLine() {
         q.bindInt("p1", id);
         q.execSql();
     });
-    ui().message(deleted ? QStringLiteral("Az tételsor törölve!") : failed);
+    ui().message(!refused.isEmpty() ? refused
+                 : deleted          ? QStringLiteral("Az tételsor törölve!")
+                                    : failed);
     openLines();
     data().query("ZQ20").last();
     refreshViews();
@@ -803,6 +840,8 @@ bool TForm9::writeNew() {
 bool TForm9::writeChange() {
     return runWrite(app(), QStringLiteral("Hiba96: az INSERT vagy UPDATE közben a fjegy fejben!"),
                     QStringLiteral("Hiba95: Módositás, UPDATE a Fjegy fejben "), [&] {
+                        const QString refused = changeRefusal();
+                        if (!refused.isEmpty()) throw WriteRefused(refused);
                         Query& q = data().query("ZQ11");
                         q.close();
                         q.clearSql();

@@ -2,9 +2,11 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "core/screen.h"
 #include "tickets/ticket_amounts.h"
+#include "tickets/ticket_recheck.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +29,10 @@ public:
     QString documentNumber() const;
     QString producerCode() const;
     QString weightDeductionPercent() const;  // "Súlylevon.%"
+
+    // Modify mode, inside a write's transaction: the saved header read again with a row lock and
+    // compared with what fill() loaded. None for a new ticket.
+    TicketChange recheckHeader();
 
     QLineEdit* field(const QString& name) const { return m_fields.value(name); }
     QCheckBox* transferBox() const { return m_transfer; }
@@ -71,6 +77,9 @@ private:
     bool refuseProducer(const QString& message);
     bool writeNew();
     bool writeChange();
+    // What another desk did to the saved ticket since fill(), as the numbered refusal; "" when
+    // nothing.
+    QString changeRefusal();
     void bindHeader(Query& q, bool change);
 
     QMap<QString, QLineEdit*> m_fields;  // by column or widget name
@@ -88,4 +97,8 @@ private:
     double m_var = 0;
     TicketAmounts m_amounts;
     bool m_amountsValid = false;
+
+    // Modify mode: the saved header as fill() loaded it.
+    qint64 m_loadedId = 0;
+    QStringList m_loadedHeader;
 };

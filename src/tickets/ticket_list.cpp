@@ -19,6 +19,7 @@
 #include "core/query_model.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_hooks.h"
+#include "tickets/ticket_recheck.h"
 
 namespace {
 const QString newMode = QStringLiteral("Új felvásárlási jegy");
@@ -344,13 +345,32 @@ void TForm8::newTicket() {
     if (!data().query("ZQ10").active()) reload(app());
 }
 
+bool TForm8::refreshSelected() {
+    Query& list = data().query("ZQ10");
+    if (!list.active() || list.isEmpty()) return true;
+    const QString number = list.text("f_bszam");
+    Query& fresh = data().query("ZQ11");
+    fresh.close();
+    fresh.clearSql();
+    fresh.addSql(QStringLiteral("SELECT * FROM FjFej WHERE ID_FjFej = :p1"));
+    fresh.bindInt("p1", list.integer("ID_FjFej"));
+    fresh.open();
+    const bool gone = fresh.isEmpty();
+    if (gone || ticketHeaderValues(fresh) != ticketHeaderValues(list)) {
+        list.close();
+        list.open();  // the statement, order and parameters it had
+        list.locate(QStringLiteral("f_bszam"), number, false, false);
+    }
+    if (gone) {
+        ui().message(QStringLiteral("Hiba82: ") + ticketChangeText(TicketChange::Gone, number));
+        return false;
+    }
+    return true;
+}
+
 void TForm8::modifyTicket() {
-    Query& marks = data().query("ZQ11");
-    marks.close();
-    marks.clearSql();
-    marks.addSql(QStringLiteral("SELECT f_bszam, f_prn, F_TIPUS FROM FjFej WHERE f_bszam = :p1"));
-    marks.bindText("p1", data().query("ZQ10").text("f_bszam"));
-    marks.open();
+    if (!refreshSelected()) return;
+    const Query& marks = data().query("ZQ10");
     if (marks.text("f_prn") == QLatin1String("I")) {
         ui().notice(QStringLiteral("A felvásárlási jegy már nyomtatva volt!"));
         return;
@@ -381,6 +401,10 @@ void TForm8::output(const QString& mode) {
 }
 
 void TForm8::voidTicket() {
+    if (!refreshSelected()) {
+        ui().focus(m_void);
+        return;
+    }
     const Query& list = data().query("ZQ10");
     if (list.text("f_prn") != QLatin1String("I")) {
         ui().message(QStringLiteral("Nem volt nyomtatva. Nem érvényteleníthető!"));

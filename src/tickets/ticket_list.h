@@ -36,6 +36,10 @@ private:
     void search();
     void tabChanged();
     void newTicket();
+    // The selected ticket as the database holds it now: another desk may have printed, voided or
+    // changed it since the list was read. The list is read again when it differs; false, after
+    // telling, when the ticket is gone.
+    bool refreshSelected();
     void modifyTicket();
     void openForModify();
     void output(const QString& mode);

@@ -5,6 +5,7 @@
 #include "core/report_request.h"
 #include "tickets/amount_in_words.h"
 #include "tickets/ticket_amounts.h"
+#include "tickets/ticket_recheck.h"
 
 namespace {
 const QString signatureDots(77, QLatin1Char('.'));
@@ -21,22 +22,45 @@ Query& statement(App& app, const char* name, const QString& sql) {
 }
 
 // Marks the ticket printed and brings the list back onto it; a failure is told and the
-// output goes on without the mark.
-void markPrinted(App& app, const QString& number) {
+// output goes on without the mark. Another desk may have printed or voided the ticket since the
+// list was read: the mark is then not set, the change is told, and false says print nothing.
+bool markPrinted(App& app, const QString& number) {
     const QString failed = QStringLiteral("Hiba81: prn UPDATE Fjfej-be ");
+    QString refused;
     const bool marked = guardQuietly(failed, [&] {
         Query& q = statement(app, "ZQ11",
-                             QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE f_Bszam = :p1"));
+                             QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE f_Bszam = :p1 AND "
+                                            "f_prn IS DISTINCT FROM :p2 AND (f_tipus IS "
+                                            "DISTINCT FROM '1' OR COALESCE(TRIM(f_ervenyt), "
+                                            "'') = '')"));
         q.bindText("p1", number);
         q.bindText("p2", printedMark);
-        q.execSql();
-        app.data().commitRetaining();  // the producer has the paper: a crash or backup keeps it
+        if (q.execSql() == 0) {
+            Query& now = statement(
+                app, "ZQ11",
+                QStringLiteral("SELECT f_tipus, f_ervenyt FROM Fjfej WHERE f_Bszam = :p1"));
+            now.bindText("p1", number);
+            now.open();
+            const bool voided = now.text("f_tipus") == QLatin1String("1") &&
+                                !now.text("f_ervenyt").trimmed().isEmpty();
+            const TicketChange change = now.isEmpty() ? TicketChange::Gone
+                                        : voided      ? TicketChange::Voided
+                                                      : TicketChange::Printed;
+            refused = QStringLiteral("Hiba83: ") + ticketChangeText(change, number);
+        } else {
+            app.data().commitRetaining();  // the producer has the paper: a crash or backup keeps it
+        }
         Query& list = app.data().query("ZQ10");
         list.close();
         list.open();  // the statement and parameters it had
         list.locate(QStringLiteral("f_bszam"), number, true, false);
     });
+    if (!refused.isEmpty()) {
+        app.ui().message(refused);
+        return false;
+    }
     if (!marked) app.ui().message(failed);
+    return true;
 }
 }  // namespace
 
@@ -153,7 +177,7 @@ bool outputTicket(App& app) {
         variables["v_masolat"] = QStringLiteral("MÁSOLATI PÉLDÁNY");
     } else {
         variables["v_masolat"] = QStringLiteral(" ");
-        if (run.printMode == QLatin1String("Nyomtat")) markPrinted(app, number);
+        if (run.printMode == QLatin1String("Nyomtat") && !markPrinted(app, number)) return false;
     }
 
     variables["v_ervenyteleniti"] = list.text("f_tipus") != QLatin1String("1")

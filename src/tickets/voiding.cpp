@@ -16,6 +16,7 @@
 #include "core/widgets.h"
 #include "tickets/numbering.h"
 #include "tickets/ticket_list.h"
+#include "tickets/ticket_recheck.h"
 
 namespace {
 const QString savepoint = QStringLiteral("SAVEPOINT voiding");
@@ -128,6 +129,8 @@ void TForm39::onShow() {
     m_voided = run().voidNumber.isEmpty() ? list.text("f_bszam") : run().voidNumber;
     if (list.text("f_bszam") != m_voided)
         list.locate(QStringLiteral("f_bszam"), m_voided, false, false);
+    m_voidedId = list.integer("ID_FjFej");
+    m_voidedLoaded = ticketHeaderValues(list);
     m_voidedDate = list.text("f_kelt");
     m_deduction = list.number("f_levonas");
     m_payable = list.number("f_muvktg");
@@ -221,6 +224,18 @@ bool TForm39::create(const QString& number, const QString& date) {
 
     QString failure;
     try {
+        // The ticket as this screen loaded it, still unvoided: another desk may have voided it
+        // since. Its row stays locked until the voiding is committed.
+        failure = QStringLiteral("Hiba394: Új UPDATE FjFej -ben ");
+        TicketChange change = recheckTicket(d, m_voidedId, m_voidedLoaded);
+        // Unchanged is not enough: what the screen loaded may have been voided already.
+        if (change == TicketChange::None) change = notVoidable(m_voidedLoaded);
+        if (change != TicketChange::None) {
+            const QString tag = change == TicketChange::Voided ? QStringLiteral("Hiba390: ")
+                                                               : QStringLiteral("Hiba393: ");
+            throw WriteRefused(tag + ticketChangeText(change, m_voided));
+        }
+
         failure = QStringLiteral("Hiba392: Újban, INSERT a Fjfejben ");
         Query& copy = statement(
             d, "ZQ11",
@@ -297,9 +312,11 @@ bool TForm39::create(const QString& number, const QString& date) {
         claimDocumentNumber(d, buyer, number);  // still the next number, and locked
         advanceNumbering(d, buyer, number);
         d.commit();
-    } catch (const NumberTakenError& e) {
-        // Another buyer issued the number meanwhile: its own plain message, not a write failure.
+    } catch (const WriteRefused& e) {
+        // The ticket changed meanwhile, or another buyer issued the number: a plain message of
+        // its own, not a write failure.
         ui().message(e.text());
+        ui().focus(m_date);
         undo(startedHere);
         return false;
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "core/screen.h"
 
 class QLineEdit;
@@ -36,7 +38,9 @@ private:
 
     // The ticket to void, as the list's selected row showed it.
     QString m_voided;
-    QString m_voidedDate;  // its issue date, "yyyy.mm.dd"
+    qint64 m_voidedId = 0;
+    QStringList m_voidedLoaded;  // its header's stored values, checked again when saving
+    QString m_voidedDate;        // its issue date, "yyyy.mm.dd"
     double m_deduction = 0;
     double m_payable = 0;
     double m_total = 0;

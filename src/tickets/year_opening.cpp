@@ -187,12 +187,26 @@ void TForm38::save() {
     count.open();
     const bool insert = count.integer("db") == 0;
 
-    // Not committed here: the next commit, or the program's end, makes it permanent.
+    // Committed at once: on a server the numbering row stays locked until the commit, and every
+    // other desk's new ticket or voiding of this buyer would fail meanwhile.
     const bool written = runWrite(
         app(),
         insert ? QStringLiteral("Hiba382: Letároláskor az INSERT Sorszam -ba ")
                : QStringLiteral("Hiba381: Letároláskor az UPDATE Sorszam -ba "),
         [&] {
+            // Under the numbering row's lock no desk can issue a number of the old series, and a
+            // ticket another desk saved since this screen opened is seen.
+            lockNumberingRow(data(), run().buyerCode);
+            Query& tickets = data().query("ZQ11");
+            tickets.close();
+            tickets.clearSql();
+            tickets.addSql(QStringLiteral("SELECT count(*) AS sdb FROM Fjfej WHERE f_akod = :p1"));
+            tickets.bindText("p1", run().buyerCode);
+            tickets.open();
+            if (tickets.integer("sdb") > 0) {
+                throw WriteRefused(QStringLiteral(
+                    "Hiba383: Időközben felvásárlási jegy készült! A sorszám nem módositható."));
+            }
             Query& q = data().query("ZQ50");
             q.close();
             q.clearSql();
@@ -205,7 +219,6 @@ void TForm38::save() {
             q.execSql();
             // Numbers given back belong to the old series.
             dropFreedNumbers(data(), run().buyerCode);
-        },
-        false);
+        });
     if (written) accept();
 }

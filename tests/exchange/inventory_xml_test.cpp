@@ -148,3 +148,26 @@ TEST(InventoryXml, TransferCopiesOnlyAWholeFileAndReportsFailures) {
     EXPECT_EQ(readAll(target), readAll(t.source()));
     EXPECT_FALSE(t.screen->isVisible());
 }
+
+// Desks sharing a working folder: a collected file another desk's collection wrote over since is
+// not handed over as this desk's.
+TEST(InventoryXml, TransferRefusesAFileAnotherDeskWroteOver) {
+    InventoryFixture t;
+    t.collect(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(t.button("Button2")->isEnabled());
+    const QByteArray collected = readAll(t.source());
+    QFile other(t.source());
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write(collected.left(collected.size() / 2));
+    other.close();
+
+    const QString target = t.f.folder() + "/keszlet.xml";
+    t.setTarget(target);
+    t.f.ui.messages.clear();
+    t.button("Button2")->click();
+    EXPECT_EQ(t.f.ui.messages,
+              QStringList{"Hiba417: A kigyüjtött fájlt időközben egy másik gép felülírta! Előbb "
+                          "a kigyüjtés kell."});
+    EXPECT_TRUE(t.screen->isVisible());
+    EXPECT_FALSE(QFile::exists(target));
+}

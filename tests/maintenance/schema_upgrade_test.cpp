@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "core/database.h"
+#include "core/tdata.h"
 #include "maintenance/chamber_width_upgrade.h"
 #include "maintenance/felir_upgrade.h"
 #include "maintenance/nebih_upgrade.h"
@@ -140,4 +142,33 @@ TEST(SchemaUpgrade, SharedTaxIdsMarkAllButTheFirstAndBlanksAreNoGroup) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ostermelo WHERE o_szja = 1"), "2");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ostermelo WHERE o_szja = 1 AND o_kod IN ('2', '5')"),
               "2");
+}
+
+// The audit staging of an older database was one table for every desk: at start it becomes each
+// attachment's own, every column kept, so one desk's collection never empties or fills another's.
+TEST(SchemaUpgrade, AuditStagingBecomesEachAttachmentsOwn) {
+    OldDatabase old;
+    const QString shape = QStringLiteral(
+        "SELECT r.RDB$RELATION_TYPE || ':' || (SELECT count(*) FROM RDB$RELATION_FIELDS f WHERE "
+        "f.RDB$RELATION_NAME = r.RDB$RELATION_NAME) FROM RDB$RELATIONS r WHERE "
+        "r.RDB$RELATION_NAME = '%1'");
+    EXPECT_EQ(old.scalar(shape.arg("NAVFEJ")), "4:48");
+    EXPECT_EQ(old.scalar(shape.arg("NAVSOR")), "4:10");
+    EXPECT_EQ(old.scalar("SELECT f.RDB$FIELD_TYPE || ':' || f.RDB$FIELD_SCALE FROM "
+                         "RDB$RELATION_FIELDS r JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
+                         "r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = 'NAVFEJ' AND "
+                         "r.RDB$FIELD_NAME = 'LEV_BRUTTOAR'"),
+              "16:-4");
+
+    old.exec("INSERT INTO navfej (fe_szlasorszam, lev_bruttoar) VALUES ('20260001', 12.5)");
+    EXPECT_EQ(old.scalar("SELECT fe_szlasorszam || ':' || lev_bruttoar FROM navfej"),
+              "20260001:12.5000");
+    Database other;
+    other.attach(old.app().data().databasePath(), TData::userName, TData::password, TData::charset);
+    auto rows = other.open("SELECT count(*) FROM navfej", {});
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->current(0).asInteger(), 0);
+    rows.reset();
+    other.rollback();
+    other.detach();
 }

@@ -49,7 +49,8 @@ TEST(YearOpening, StartNumberThenTheFirstTicketThenTheLock) {
         EXPECT_FALSE(screen.isVisible());
         EXPECT_EQ(screen.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(committed(f, "SELECT count(*) FROM sorszam"), "0");  // left for the next commit
+    // Committed at once: an uncommitted numbering row would stop every other desk's new ticket.
+    EXPECT_EQ(committed(f, "SELECT count(*) || ' ' || max(a_fjbszam) FROM sorszam"), "1 20240000");
     EXPECT_EQ(f.scalar("SELECT count(*) || ' ' || max(a_fjbszam) FROM sorszam WHERE a_akod = '1'"),
               "1 20240000");
 
