@@ -70,10 +70,16 @@ QString copyInto(const QString& source, QFile& out) {
 
 }  // namespace
 
-BackupOutcome partTaken(const QString& part) {
-    return failure(QStringLiteral("Hiba350: Ebbe a mentésbe most egy másik gép ment (vagy egy "
-                                  "megszakadt mentés maradéka): %1")
-                       .arg(QDir::toNativeSeparators(part)));
+std::optional<BackupOutcome> createPartFile(QFile& out) {
+    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return std::nullopt;
+    if (QFileInfo::exists(out.fileName()))
+        return failure(QStringLiteral("Hiba350: Ebbe a mentésbe most egy másik gép ment (vagy egy "
+                                      "megszakadt mentés maradéka): %1")
+                           .arg(QDir::toNativeSeparators(out.fileName())));
+    return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
+                   out.errorString());
 }
 
 QString backupFileName(const QDateTime& when) {
@@ -99,15 +105,8 @@ BackupOutcome backupDatabase(const QString& source, const QString& target) {
         return failure(QStringLiteral("Hiba352: A mentés nem lehet maga az adatbázis."));
     }
     const QString part = targetInfo.absoluteFilePath() + QStringLiteral(".part");
-    // Made here, never taken over: another desk may be backing up into the same folder now.
-    // The copy holds the register's personal data: the owner's alone from its first byte.
     QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (QFileInfo::exists(part)) return partTaken(part);
-        return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
-                       out.errorString());
-    }
+    if (auto refused = createPartFile(out)) return *refused;
 
     Database lock;
     try {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
+#include <optional>
 
 // A consistent copy of the open database file. Firebird's backup lock (ALTER DATABASE BEGIN
 // BACKUP, on a second connection of this process) freezes the main file while it is copied;
@@ -19,6 +21,8 @@ QString backupFileName(const QDateTime& when);
 // Copies `source` to `target` (a file that must not exist yet, in an existing folder).
 BackupOutcome backupDatabase(const QString& source, const QString& target);
 
-// The refusal of a backup whose temporary "<target>.part" already exists: another desk is
-// writing that backup into the same folder now, or one was cut off (the file may be deleted).
-BackupOutcome partTaken(const QString& part);
+// Creates a backup's temporary "<target>.part" into `out`: made here, never taken over (another
+// desk may be writing that backup into the same folder now, or one was cut off: "Hiba350"), and
+// its owner's alone from the first byte, as it holds the register's personal data. The refusal
+// when it cannot be made.
+std::optional<BackupOutcome> createPartFile(QFile& out);

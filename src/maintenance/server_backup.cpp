@@ -157,14 +157,7 @@ BackupOutcome backupFromServer(const QString& database, const QString& user,
     }
     const QString part = targetInfo.absoluteFilePath() + QStringLiteral(".part");
     QFile out(part);
-    // Made here, never taken over: another desk may be backing up into the same folder now. It
-    // holds the register's personal data: the owner's alone from its first byte.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (QFileInfo::exists(part)) return partTaken(part);
-        return failure(QStringLiteral("Hiba354: Az adatbázis másolása nem sikerült."),
-                       out.errorString());
-    }
+    if (auto refused = createPartFile(out)) return *refused;
     IMaster* master = fb_get_master_interface();
     IStatus* status = master->getStatus();
     ThrowStatusWrapper wrapper(status);
