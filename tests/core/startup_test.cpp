@@ -125,9 +125,13 @@ TEST(StartUp, FirebirdLockFolderIsOneTheUserCanWrite) {
     const QString notAFolder = scratch.path() + "/firebird";
     QFile(notAFolder).open(QIODevice::WriteOnly);  // unusable even for root
 
+    // A writable default stays when the system owns it: root's own folder here; an ordinary
+    // user's own folder at the shared name is passed over (see the lock folder's trust test).
     qunsetenv("FIREBIRD_LOCK");
-    EXPECT_EQ(useWritableFirebirdLockFolder(scratch.path()), "");  // writable default stays
-    EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    if (::getuid() == 0) {
+        EXPECT_EQ(useWritableFirebirdLockFolder(scratch.path()), "");
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    }
 
     const QString own = useWritableFirebirdLockFolder(notAFolder);
     EXPECT_EQ(own, QDir::tempPath() + "/firebird-" + QString::number(::getuid()));
