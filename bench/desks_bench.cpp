@@ -10,7 +10,8 @@
 //   mixed_desks_blocked_ms_max  the longest a desk waited for one operation to come back (a
 //                               save or its refusal, a print, an export), lock waits included
 // Without arguments a short round: 4 desks for about a minute. seconds=N and desks=N make it
-// longer or wider.
+// longer or wider. Exits 1 on any fault, 77 when no private server can be started; the suite
+// runs a 20-second round (desks_mixed_round).
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -282,8 +283,8 @@ long checkData(Database& db) {
 int runAll(int desks, int seconds) {
     FirebirdServer server;
     if (!server.running()) {
-        std::printf("error=%s\n", qPrintable(server.error()));
-        return 1;
+        std::printf("skipped=%s\n", qPrintable(server.error()));
+        return 77;  // no server binary on this machine: the round cannot run
     }
     QTemporaryDir dir;
     createDatabase(dir.path(), true);
