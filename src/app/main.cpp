@@ -1,11 +1,15 @@
 // Termaro: register of purchase tickets. main() only starts the program and wires the menu.
+#include <QDir>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/screens.h"
 #include "core/app.h"
 #include "core/application.h"
 #include "core/firebird_lock.h"
+#include "core/guard.h"
 #include "core/main_window.h"
+#include "core/paths.h"
 #include "core/program_end.h"
 #include "core/qt_ui.h"
 #include "core/server_password.h"
@@ -28,15 +32,30 @@ int main(int argc, char** argv) {
     }
     Application application(argc, argv);
     installProgramEnd();
+    // The working folder first: the Ui's file dialogs and the App resolve names against it.
+    const QString workFolder = programWorkFolder();
+    const QString workFolderProblem = enterWorkFolder(workFolder);
+    const QString shareFolder = installedShareFolder();
+    if (workFolderProblem.isEmpty() && !shareFolder.isEmpty())
+        copyMissingSettingsSamples(workFolder, shareFolder);
     QtUi ui;
     application.setUi(&ui);
-    std::unique_ptr<App> app = startProgram(ui);
+    if (!workFolderProblem.isEmpty()) {
+        ui.notice(workFolderProblem);
+        endProgram(1);
+    }
+    // An installed program sets itself up at its first start; a build tree's working folder is
+    // prepared by scripts/run.
+    std::unique_ptr<App> app =
+        startProgram(ui, !shareFolder.isEmpty(), QDir(shareFolder).filePath("create.sql"));
     if (!app) endProgram(1);
     setProgramEndApp(app.get());
     installProgramEnd();
     MainWindow window(*app);
     wireScreens(window, *app);
     window.show();
+    // A database without a buyer (a new one) has the firm registered first, over the main window.
+    QTimer::singleShot(0, &window, [&app] { guard(app->ui(), [&app] { openFirstBuyer(*app); }); });
     const int result = application.exec();
     application.setUi(nullptr);
     endProgram(result);

@@ -46,6 +46,14 @@ void openScreen(App& app) {
 }
 }  // namespace
 
+void openFirstBuyer(App& app) {
+    if (!app.data().database().open(QStringLiteral("SELECT FIRST 1 1 FROM atvevo"), {})->next()) {
+        TForm18 screen(app);
+        screen.openNewBuyerOnShow();
+        app.ui().showModal(screen);
+    }
+}
+
 void wireScreens(MainWindow& window, App& app) {
     window.setScreen(QStringLiteral("Átvevö"), QStringLiteral("Választás"),
                      [&app] { openScreen<TForm18>(app); });

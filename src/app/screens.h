@@ -5,3 +5,7 @@ class MainWindow;
 
 // Connects each menu item to the screen it opens.
 void wireScreens(MainWindow& window, App& app);
+
+// On a database without a buyer (a new one): the buyer selection opens with its new-buyer
+// screen on top, so the user registers the firm before anything else. Does nothing otherwise.
+void openFirstBuyer(App& app);

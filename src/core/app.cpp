@@ -20,6 +20,7 @@ int runningApps = 0;
 App::App(Ui& ui)
     : m_ui(ui), m_workFolder(QDir::currentPath()), m_data(std::make_unique<TData>(m_run)) {
     ++runningApps;
+    m_run.workFolder = m_workFolder;
     // Known from the start, so a buyer title is whole even before the main window shows.
     m_run.versionText = versionText();
 }
@@ -76,6 +77,10 @@ void App::logIn(const DatabaseLocation& location) {
 
 QString App::workPath(const QString& name) const {
     return resolveIn(m_workFolder, name);
+}
+
+QString App::shippedFilePath(const QString& name) const {
+    return workOrInstalledFile(m_workFolder, name);
 }
 
 void App::shutdown() {

@@ -27,6 +27,9 @@ public:
     QString workFolder() const { return m_workFolder; }
     // `name` resolved against the working folder (an absolute path stays as it is).
     QString workPath(const QString& name) const;
+    // A file the program ships (a report template, a schema, the user guide): the working
+    // folder's copy when there is one, else the installed program's.
+    QString shippedFilePath(const QString& name) const;
 
     // What closing the main window does: commit retaining when active, then disconnect.
     void shutdown();

@@ -78,6 +78,13 @@ void TForm18::onShow() {
     run().printVariant = q.text("v_verzio").left(1);
     fillList();
     m_list->setFocus();
+    if (m_newBuyerOnShow) {
+        m_newBuyerOnShow = false;
+        // Once this screen is up: a choice made there closes it, which must not happen while it
+        // is still being shown.
+        QMetaObject::invokeMethod(
+            this, [this] { guard(ui(), [this] { addBuyer(); }); }, Qt::QueuedConnection);
+    }
 }
 
 void TForm18::fillList() {

@@ -12,6 +12,8 @@ public:
     explicit TForm18(App& app, QWidget* parent = nullptr);
 
     QComboBox* buyerList() const { return m_list; }
+    // The new-buyer screen opens as soon as this screen shows (a database without a buyer).
+    void openNewBuyerOnShow() { m_newBuyerOnShow = true; }
 
 public Q_SLOTS:
     // Applies the current row of ZQ60 as the chosen buyer: run values, menu and titles.
@@ -26,4 +28,5 @@ private:
     // "Új átvevő…": registers a buyer, chooses it and opens the year opening for its numbering.
     void addBuyer();
     QComboBox* m_list;
+    bool m_newBuyerOnShow = false;
 };

@@ -543,6 +543,18 @@ void Database::attach(const QString& path, const QString& user, const QString& p
     });
 }
 
+void Database::createByStatement(const QString& statement) {
+    const QByteArray text = statement.toUtf8();
+    call([&](ThrowStatusWrapper* s) {
+        FB_BOOLEAN creates = FB_FALSE;
+        IAttachment* created = master()->getUtilInterface()->executeCreateDatabase(
+            s, static_cast<unsigned>(text.size()), text.constData(), dialect, &creates);
+        if (!creates || !created)
+            throw DbError(QStringLiteral("Nem adatbázist létrehozó utasítás."));
+        created->detach(s);
+    });
+}
+
 void Database::detach() {
     const std::lock_guard lock(m_inUse);
     if (m_transaction) endTransaction(false);

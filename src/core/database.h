@@ -100,6 +100,9 @@ public:
                 const QString& charset);
     void detach();
     bool attached() const { return m_attachment != nullptr; }
+    // Creates the database an isql "CREATE DATABASE '…' …" statement describes (file, page size,
+    // default character set) and lets it go again; attach() then opens it.
+    static void createByStatement(const QString& statement);
 
     void startTransaction();
     bool inTransaction() const { return m_transaction != nullptr; }

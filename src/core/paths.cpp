@@ -23,11 +23,30 @@ QString resolveIn(const QString& folder, const QString& name) {
     return QDir(folder).filePath(name);
 }
 
+QString installedShareFolder() {
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/../share/termaro"));
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString programWorkFolder() {
+    const QString asked = qEnvironmentVariable("TERMARO_WORK");
+    if (!asked.isEmpty()) return QDir(asked).absolutePath();
+    if (!installedShareFolder().isEmpty()) return QDir::home().filePath(QStringLiteral("TERMARO"));
+    return QDir::currentPath();
+}
+
+QString workOrInstalledFile(const QString& workFolder, const QString& name) {
+    const QString inWork = resolveIn(workFolder, name);
+    if (QFileInfo::exists(inWork) || QDir::isAbsolutePath(name)) return inWork;
+    const QString share = installedShareFolder();
+    if (!share.isEmpty() && QFileInfo::exists(QDir(share).filePath(name)))
+        return QDir(share).filePath(name);
+    return inWork;
+}
+
 QString sharedFilePath(const QString& workFolder, const QString& name) {
-    const QString inWork = QDir(workFolder).filePath(name);
-    if (QFileInfo::exists(inWork)) return inWork;
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/termaro/") + name;
-    if (QFileInfo::exists(installed)) return QDir::cleanPath(installed);
+    const QString found = workOrInstalledFile(workFolder, name);
+    if (QFileInfo::exists(found)) return found;
     return QStringLiteral(TERMARO_SOURCE_DB "/") + name;
 }

@@ -92,7 +92,7 @@ bool reportRequest(App& app, ReportComponent component, const QString& templateF
     const CompositeReport composite(component);
     ReportTemplate report;
     try {
-        report = loadReportTemplate(app.workPath(templateFile));
+        report = loadReportTemplate(app.shippedFilePath(templateFile));
     } catch (const ReportError& e) {
         throw AppError(e.text());
     }

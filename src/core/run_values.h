@@ -41,4 +41,7 @@ struct RunValues {
     std::map<QString, QString> entryDefaults;
     // The program file the settings files lie beside; empty: the running executable.
     QString programFile;
+    // The run's working folder (App::workFolder()): the settings files' place when the program's
+    // own folder is not writable.
+    QString workFolder;
 };

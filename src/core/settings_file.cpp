@@ -33,6 +33,13 @@ QString programSettingsPath(const RunValues& run, const QString& workFolder) {
     return programSettingsPath(programPath(run), workFolder);
 }
 
+QString besideProgram(const RunValues& run, const QString& fileName) {
+    const QString program = programPath(run);
+    if (run.workFolder.isEmpty() || QFileInfo(QFileInfo(program).absolutePath()).isWritable())
+        return filePath(program, fileName);
+    return QDir(run.workFolder).filePath(fileName);
+}
+
 std::map<QString, QString> readSection(const QString& path, const QString& section) {
     std::map<QString, QString> values;
     QFile file(path);

@@ -21,6 +21,11 @@ QString programPath(const RunValues& run);
 QString programSettingsPath(const QString& programPath, const QString& workFolder);
 QString programSettingsPath(const RunValues& run, const QString& workFolder);
 
+// A settings file the description puts beside the program file ("form9.ini", "XML.ini"):
+// filePath() beside the program, or `fileName` itself in the run's working folder when the
+// program's folder is not writable (an installed program in /usr/bin).
+QString besideProgram(const RunValues& run, const QString& fileName);
+
 // The key/value pairs of one section of an INI file, keyed by lower-case name; section and key
 // names match without regard to case, values are trimmed and lose one pair of surrounding
 // quotes. A missing file or section gives an empty map.

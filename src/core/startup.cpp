@@ -8,8 +8,12 @@
 #include <QVBoxLayout>
 
 #include "core/app.h"
+#include "core/database_creation.h"
 #include "core/database_location.h"
 #include "core/errors.h"
+#include "core/run_values.h"
+#include "core/settings_file.h"
+#include "core/tdata.h"
 
 SplashDialog::SplashDialog(int milliseconds, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SplashDialog"));
@@ -45,7 +49,62 @@ QString engineReason(const QString& text) {
     return parts.join(QStringLiteral(": "));
 }
 
-std::unique_ptr<App> startProgram(Ui& ui) {
+QString enterWorkFolder(const QString& folder) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("A munkakönyvtár nem hozható létre: %1").arg(shown);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    if (!QDir::setCurrent(folder))
+        return QStringLiteral("A munkakönyvtár nem nyitható meg: %1").arg(shown);
+    return {};
+}
+
+void copyMissingSettingsSamples(const QString& workFolder, const QString& shareFolder,
+                                const QString& programFile) {
+    RunValues run;
+    run.workFolder = workFolder;
+    run.programFile = programFile;
+    for (const char* name : {"form9.ini", "form10.ini"}) {
+        const QString sample = QDir(shareFolder).filePath(QString::fromLatin1(name));
+        const QString target = settings::besideProgram(run, QString::fromLatin1(name));
+        if (QFileInfo::exists(sample) && !QFileInfo::exists(target)) QFile::copy(sample, target);
+    }
+}
+
+namespace {
+// Whether the working folder's own database is the one missing (not a file the settings name).
+bool defaultDatabaseMissing(const QString& workFolder) {
+    const DatabaseLocation location =
+        databaseLocation(workFolder, QCoreApplication::applicationFilePath());
+    const QString own = QDir(workFolder).filePath(QString::fromLatin1(TData::databaseFile));
+    return !location.server && QFileInfo(location.name).absoluteFilePath() == own &&
+           !QFileInfo::exists(own);
+}
+
+// Asks whether to create the empty database and creates it; false when the user declined or
+// the creation failed (the user was told why).
+bool createDatabaseOnRequest(Ui& ui, const QString& workFolder, const QString& scriptPath) {
+    const QString shown = QDir::toNativeSeparators(workFolder);
+    if (!ui.ask(QStringLiteral("Ebben a munkakönyvtárban még nincs adatbázis:\r%1\r\r"
+                               "Létrehozzam az üres adatbázist? (Nem: a program bezárul.)")
+                    .arg(shown)))
+        return false;
+    try {
+        createEmptyDatabase(QDir(workFolder).filePath(QString::fromLatin1(TData::databaseFile)),
+                            scriptPath);
+        return true;
+    } catch (const std::exception& e) {
+        ui.notice(QStringLiteral("Az adatbázis nem hozható létre itt: %1\r%2")
+                      .arg(shown, engineReason(errorText(e))));
+        return false;
+    }
+}
+}  // namespace
+
+std::unique_ptr<App> startProgram(Ui& ui, bool offerNewDatabase, const QString& scriptPath) {
     {
         SplashDialog splash(splashMilliseconds());
         splash.exec();
@@ -61,6 +120,9 @@ std::unique_ptr<App> startProgram(Ui& ui) {
                       .arg(QDir::toNativeSeparators(workFolder)));
         return nullptr;
     }
+    if (offerNewDatabase && defaultDatabaseMissing(workFolder) &&
+        !createDatabaseOnRequest(ui, workFolder, scriptPath))
+        return nullptr;
     try {
         return App::start(ui);
     } catch (const LoginCancelled&) {

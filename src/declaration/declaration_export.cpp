@@ -19,9 +19,8 @@
 namespace declaration {
 
 AmountColumn amountColumnFromSettings(App& app) {
-    const auto values =
-        settings::readSection(settings::filePath(settings::programPath(app.run()), settings::form9),
-                              QStringLiteral("Form9"));
+    const auto values = settings::readSection(settings::besideProgram(app.run(), settings::form9),
+                                              QStringLiteral("Form9"));
     const auto it = values.find(QStringLiteral("edit15visible"));
     return it != values.end() && it->second == QStringLiteral("1") ? AmountColumn::PurchaseTotal
                                                                    : AmountColumn::Payable;

@@ -85,7 +85,7 @@ TForm40::TForm40(App& app, QWidget* parent)
         QStringLiteral("XML"));
     m_tabs->addTab(buildViewPage(
                        m_xsdView, QStringLiteral("xsdText"), {},
-                       [this] { return this->app().workPath(audit::schemaFile); },
+                       [this] { return this->app().shippedFilePath(audit::schemaFile); },
                        QStringLiteral("Nincs \"23_2014_szamlasema.xsd\" fálj!")),
                    QStringLiteral("XSD"));
     resize(900, 600);
@@ -281,8 +281,8 @@ void TForm40::keepSetting(const char* key, const QString& value) {
 void TForm40::onShow() {
     // A key missing from the file keeps the value of the previous opening; the self-billing
     // value starts as "true", as its box does.
-    const auto values = settings::readSection(
-        settings::filePath(settings::programPath(run()), iniName), QStringLiteral("XML"));
+    const auto values =
+        settings::readSection(settings::besideProgram(run(), iniName), QStringLiteral("XML"));
     for (const char* key : {"hova", "onszla", "papir"}) {
         const auto it = values.find(QString::fromLatin1(key));
         const QString runKey = iniName + QLatin1Char('/') + QString::fromLatin1(key);
@@ -381,7 +381,7 @@ void TForm40::exportXml() {
     ui().message(QStringLiteral("3.Az \"EXPORT\" vége.\nAdatok a \"%1\" fáljban.")
                      .arg(QDir::toNativeSeparators(request.path)));
 
-    const QString schema = app().workPath(audit::schemaFile);
+    const QString schema = app().shippedFilePath(audit::schemaFile);
     if (!QFile::exists(schema)) {
         ui().message(QStringLiteral(
             "Nincs \"23_2014_szamlasema.xsd\" fálj! Az XML séma szerinti ellenőrzése elmaradt."));
@@ -396,7 +396,7 @@ void TForm40::saveSettings() {
     if (!textsStorable()) return;
     const QString text = QStringLiteral("[XML]\r\nhova=%1\r\nonszla=%2\r\npapir=%3\r\n")
                              .arg(m_path->text(), m_selfBilling->text(), m_invoiceForm->text());
-    const QString error = writeFileSafely(settings::filePath(settings::programPath(run()), iniName),
-                                          win1250::encode(text));
+    const QString error =
+        writeFileSafely(settings::besideProgram(run(), iniName), win1250::encode(text));
     if (!error.isEmpty()) ui().message(QStringLiteral("Hiba403: XML.ini mentésekor\n") + error);
 }

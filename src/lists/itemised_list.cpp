@@ -128,7 +128,7 @@ void TForm12::print() {
         QStringList gridFields;
         for (const GridColumn& c : gridColumns) gridFields << c.field;
         const QString columns =
-            printedColumns(data().database(), app().workPath(reportFile),
+            printedColumns(data().database(), app().shippedFilePath(reportFile),
                            QStringLiteral("frDBDataSet1"), linesFrom(), gridFields);
         openLines(columns);
         q.fetchAll();

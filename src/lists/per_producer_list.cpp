@@ -57,7 +57,7 @@ QString TForm19::periodLinesSql() {
             " WHERE (%1 >= :p1) AND (%1 <= :p2) AND (f_akod = :p3 OR s_akod = :p3)")
             .arg(date);
     const QString columns = printedColumns(
-        data().database(), app().workPath(reportFile), QStringLiteral("ZQ21"), from,
+        data().database(), app().shippedFilePath(reportFile), QStringLiteral("ZQ21"), from,
         {QStringLiteral("f_ostermkod"), QStringLiteral("id_ostermelo"), QStringLiteral("o_nev"),
          QStringLiteral("s_vetelar"), QStringLiteral("f_akod"), QStringLiteral("s_akod")});
     return QStringLiteral(

@@ -121,7 +121,7 @@ QString TForm13::periodLinesSql() {
                              " WHERE (%1 >= :p1) AND (%1 <= :p2) AND (f_akod = :p3)")
                              .arg(date);
     const QString columns = printedColumns(
-        data().database(), app().workPath(reportFile), QStringLiteral("ZQ21"), from,
+        data().database(), app().shippedFilePath(reportFile), QStringLiteral("ZQ21"), from,
         {QStringLiteral("s_megnevezes"), QStringLiteral("s_netto"), QStringLiteral("s_vetelar")});
     return QStringLiteral("SELECT %1 %2 ORDER BY s_megnevezes, %3, s_bszam, id_fjsor")
         .arg(columns, from, date);

@@ -13,7 +13,7 @@ TForm21::TForm21(App& app, QWidget* parent)
     layout->addWidget(open);
     layout->addWidget(close);
     onClick(open, [this] {
-        const QString guide = this->app().workPath(QStringLiteral("sugo.pdf"));
+        const QString guide = this->app().shippedFilePath(QStringLiteral("sugo.pdf"));
         if (!QFileInfo(guide).isFile()) {
             ui().message(
                 QStringLiteral("A leírás nem található: %1").arg(QDir::toNativeSeparators(guide)));

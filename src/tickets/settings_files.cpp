@@ -18,7 +18,7 @@ QStringList form10Keys() {
 namespace {
 void readInto(RunValues& run, const QString& fileName, const QString& section,
               const QStringList& keys) {
-    const auto values = readSection(filePath(programPath(run), fileName), section);
+    const auto values = readSection(besideProgram(run, fileName), section);
     for (const QString& key : keys) {
         const auto it = values.find(key.toLower());
         if (it != values.end()) run.entryDefaults[fileName + QLatin1Char('/') + key] = it->second;
