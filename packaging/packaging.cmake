@@ -10,9 +10,9 @@
 # Lintian (Debian 12's, 2.116) reports no error and no warning. Its informational findings kept,
 # each with its reason:
 #   package-contains-documentation-outside-usr-share-doc [usr/share/termaro/sugo.pdf]: the user
-#     guide is one of the program's own files, opened from the program's help; /usr/share/doc may
-#     be left out by a system's dpkg settings (minimal and container images), the program's files
-#     may not.
+#     guide is one of the program's own files, which its "Sugó" menu entry opens from the working
+#     folder like the templates; /usr/share/doc may be left out by a system's dpkg settings
+#     (minimal and container images), the program's files may not.
 #   spelling-error-in-binary ment meant: "ment" is Hungarian ("saved"), part of the backup
 #     folder's default name, not a misspelt English word.
 include(GNUInstallDirs)
