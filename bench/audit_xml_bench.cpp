@@ -21,14 +21,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/app.h"
-#include "core/clock.h"
-#include "core/database.h"
+#include "data/clock.h"
+#include "data/database.h"
 #include "exchange/audit_xml.h"
 #include "exchange/audit_xml_screen.h"
 #include "large_data.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
+#include "ui/app.h"
 
 namespace {
 

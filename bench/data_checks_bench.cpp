@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/database.h"
+#include "data/database.h"
 #include "large_data.h"
 #include "support/app_fixture.h"
 #include "validation/data_checks.h"

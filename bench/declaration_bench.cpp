@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/app.h"
-#include "core/database.h"
-#include "core/paths.h"
+#include "data/database.h"
+#include "data/paths.h"
 #include "declaration/declaration_screen.h"
 #include "declaration/form_xml.h"
 #include "large_data.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
+#include "ui/app.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "../tests/tickets/ticket_test_support.h"
-#include "core/clock.h"
-#include "core/database.h"
-#include "core/value.h"
+#include "data/clock.h"
+#include "data/database.h"
+#include "data/value.h"
 #include "exchange/audit_xml_screen.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"

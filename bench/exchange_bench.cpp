@@ -14,7 +14,7 @@
 #include <ctime>
 #include <functional>
 
-#include "core/clock.h"
+#include "data/clock.h"
 #include "exchange/row_stream.h"
 #include "exchange/spreadsheet_export.h"
 #include "exchange/text_export.h"

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/tdata.h"
-#include "core/value.h"
+#include "data/tdata.h"
+#include "data/value.h"
 
 namespace {
 

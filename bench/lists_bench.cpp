@@ -17,14 +17,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/app.h"
-#include "core/database.h"
+#include "data/database.h"
 #include "large_data.h"
 #include "lists/per_producer_list.h"
 #include "lists/per_product_list.h"
 #include "lists/statistics.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
+#include "ui/app.h"
 
 namespace {
 

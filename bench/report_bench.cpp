@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "core/query.h"
-#include "core/report_request.h"
+#include "data/query.h"
 #include "report/report_layout.h"
 #include "report/report_painter.h"
 #include "report/report_preview.h"
 #include "support/app_fixture.h"
+#include "ui/report_request.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/app.h"
-#include "core/database.h"
+#include "data/database.h"
 #include "large_data.h"
 #include "support/database_fixture.h"
 #include "support/firebird_server.h"
 #include "support/recording_ui.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
+#include "ui/app.h"
 
 namespace {
 

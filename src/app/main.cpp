@@ -3,17 +3,17 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/screens.h"
-#include "core/app.h"
-#include "core/application.h"
-#include "core/firebird_lock.h"
-#include "core/guard.h"
-#include "core/main_window.h"
-#include "core/paths.h"
-#include "core/program_end.h"
-#include "core/qt_ui.h"
-#include "core/server_password.h"
-#include "core/startup.h"
+#include "app/menu_screens.h"
+#include "data/firebird_lock.h"
+#include "data/paths.h"
+#include "data/server_password.h"
+#include "ui/app.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/program_end.h"
+#include "ui/qt_application.h"
+#include "ui/qt_ui.h"
+#include "ui/startup.h"
 
 int main(int argc, char** argv) {
     // The server password leaves the environment before anything can inherit it.

@@ -6,14 +6,14 @@
 #include <QRegularExpression>
 #include <map>
 
-#include "core/app.h"
-#include "core/errors.h"
-#include "core/paths.h"
-#include "core/report_request.h"
-#include "core/win1250.h"
+#include "data/errors.h"
+#include "data/paths.h"
+#include "data/win1250.h"
 #include "declaration/form_xml.h"
 #include "declaration/line_file.h"
-#include "tickets/settings_files.h"
+#include "tickets/entry_settings.h"
+#include "ui/app.h"
+#include "ui/report_request.h"
 #include "validation/identifiers.h"
 
 namespace declaration {

@@ -13,14 +13,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
-#include "core/folders.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
-#include "core/report_request.h"
-#include "core/value.h"
-#include "core/widgets.h"
+#include "data/clock.h"
+#include "data/value.h"
 #include "declaration/line_file.h"
+#include "ui/folders.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/report_request.h"
+#include "ui/widgets.h"
 
 namespace {
 // The producers' sums of the month, as collected and as printed.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/screen.h"
 #include "declaration/declaration_export.h"
+#include "ui/screen.h"
 
 class QDateEdit;
 class QLabel;

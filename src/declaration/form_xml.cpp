@@ -4,8 +4,8 @@
 #include <QStringDecoder>
 #include <string>
 
-#include "core/xml_escape.h"
-#include "core/xml_schema.h"
+#include "exchange/xml_escape.h"
+#include "exchange/xml_schema.h"
 
 namespace declaration {
 

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "core/errors.h"
-#include "core/safe_file.h"
+#include "data/errors.h"
+#include "data/safe_file.h"
 #include "declaration/line_file.h"
 
 namespace declaration {

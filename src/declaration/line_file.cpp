@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <cmath>
 
-#include "core/errors.h"
+#include "data/errors.h"
 
 namespace declaration {
 

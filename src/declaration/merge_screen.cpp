@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/paths.h"
+#include "data/paths.h"
 #include "declaration/import_merge.h"
 
 namespace {

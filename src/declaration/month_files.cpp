@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include "core/errors.h"
-#include "core/private_file.h"
+#include "data/errors.h"
+#include "data/private_file.h"
 #include "declaration/import_merge.h"
 #include "declaration/line_file.h"
 

@@ -6,12 +6,12 @@
 #include <map>
 #include <optional>
 
-#include "core/app.h"
-#include "core/clock.h"
-#include "core/database.h"
-#include "core/safe_file.h"
-#include "core/write.h"
-#include "core/xml_escape.h"
+#include "data/clock.h"
+#include "data/database.h"
+#include "data/safe_file.h"
+#include "exchange/xml_escape.h"
+#include "ui/app.h"
+#include "ui/write_transaction.h"
 
 namespace audit {
 namespace {

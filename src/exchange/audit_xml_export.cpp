@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/app.h"
-#include "core/clock.h"
-#include "core/database.h"
-#include "core/errors.h"
-#include "core/safe_file.h"
-#include "core/win1250.h"
-#include "core/xml_escape.h"
-#include "core/xml_schema.h"
+#include "data/clock.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/safe_file.h"
+#include "data/win1250.h"
 #include "exchange/audit_xml.h"
+#include "exchange/xml_escape.h"
+#include "exchange/xml_schema.h"
+#include "ui/app.h"
 
 namespace audit {
 namespace {

@@ -20,15 +20,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
-#include "core/navigator.h"
-#include "core/paths.h"
-#include "core/query_model.h"
-#include "core/safe_file.h"
-#include "core/widgets.h"
-#include "core/win1250.h"
+#include "data/clock.h"
+#include "data/paths.h"
+#include "data/safe_file.h"
+#include "data/win1250.h"
 #include "exchange/audit_xml.h"
-#include "tickets/settings_files.h"
+#include "tickets/entry_settings.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/widgets.h"
 
 namespace {
 const QString iniName = QStringLiteral("XML.ini");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/screen.h"
 #include "exchange/audit_xml.h"
+#include "ui/screen.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "core/app.h"
-#include "core/paths.h"
+#include "data/paths.h"
+#include "ui/app.h"
 
 QString prefixedPath(App& app, const QString& prefix, const QString& fileName) {
     QString folder = prefix;

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/app.h"
-#include "core/errors.h"
-#include "core/win1250.h"
-#include "core/write.h"
+#include "data/errors.h"
+#include "data/win1250.h"
 #include "exchange/row_stream.h"
+#include "ui/app.h"
+#include "ui/write_transaction.h"
 
 namespace {
 // Codes named in the message about skipped rows; the rest are counted only.

@@ -1,9 +1,9 @@
 #include "exchange/inventory_xml.h"
 
-#include "core/errors.h"
-#include "core/query.h"
-#include "core/win1250.h"
-#include "core/xml_escape.h"
+#include "data/errors.h"
+#include "data/query.h"
+#include "data/win1250.h"
+#include "exchange/xml_escape.h"
 
 namespace inventory {
 

@@ -11,13 +11,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
-#include "core/navigator.h"
-#include "core/paths.h"
-#include "core/query_model.h"
-#include "core/safe_file.h"
-#include "core/xml_schema.h"
+#include "data/clock.h"
+#include "data/paths.h"
+#include "data/safe_file.h"
 #include "exchange/inventory_xml.h"
+#include "exchange/xml_schema.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
 
 namespace {
 QDateEdit* datePicker(const char* name, QWidget* parent) {

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QDateEdit;
 class QLineEdit;

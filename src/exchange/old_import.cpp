@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/value.h"
-#include "core/win1250.h"
+#include "data/value.h"
+#include "data/win1250.h"
 #include "exchange/folder_prefix.h"
 #include "exchange/import_rows.h"
 #include "exchange/row_stream.h"

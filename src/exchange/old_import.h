@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -10,12 +10,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/query_model.h"
-#include "core/value.h"
-#include "core/win1250.h"
+#include "data/value.h"
+#include "data/win1250.h"
 #include "exchange/import_rows.h"
 #include "exchange/progress_pump.h"
 #include "exchange/row_stream.h"
+#include "ui/grid_binding.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/database.h"
-#include "core/value.h"
+#include "data/database.h"
+#include "data/value.h"
 
 // A statement's result read one row at a time, for exports that must not hold a whole year of
 // rows in memory. A worker thread fetches the rows from the server a few batches ahead while the

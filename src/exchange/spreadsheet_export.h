@@ -3,9 +3,9 @@
 #include <QList>
 #include <QString>
 
-#include "core/screen.h"
 #include "exchange/row_stream.h"
 #include "exchange/spreadsheet_writer.h"
+#include "ui/screen.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/private_file.h"
-#include "core/win1250.h"
+#include "data/private_file.h"
+#include "data/win1250.h"
 #include "exchange/row_stream.h"
 #include "exchange/workbook_check.h"
 

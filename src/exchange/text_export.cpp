@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/safe_file.h"
-#include "core/win1250.h"
+#include "data/safe_file.h"
+#include "data/win1250.h"
 #include "exchange/folder_prefix.h"
 #include "exchange/row_stream.h"
 

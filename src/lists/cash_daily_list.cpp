@@ -5,8 +5,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/query.h"
-#include "core/report_request.h"
+#include "data/query.h"
+#include "ui/report_request.h"
 
 namespace {
 const QList<GridColumn> gridColumns = {

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/query.h"
-#include "core/report_request.h"
-#include "core/widgets.h"
+#include "data/query.h"
 #include "registers/producer_list.h"
+#include "ui/report_request.h"
+#include "ui/widgets.h"
 
 namespace {
 struct ContractField {

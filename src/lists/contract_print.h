@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/list_screen.h"
+#include "ui/list_screen.h"
 
 class QRadioButton;
 

@@ -6,11 +6,11 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "core/errors.h"
-#include "core/list_screen.h"
-#include "core/query.h"
+#include "data/errors.h"
+#include "data/query.h"
 #include "report/report_data.h"
 #include "report/report_template.h"
+#include "ui/list_screen.h"
 
 namespace {
 

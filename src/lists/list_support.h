@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/database.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/tdata.h"
 
 class PeriodFields;
 class QBoxLayout;

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/query.h"
-#include "core/report_request.h"
+#include "data/query.h"
 #include "lists/list_support.h"
+#include "ui/report_request.h"
 
 namespace {
 const QString reportFile = QStringLiteral("FjLista8.frf");

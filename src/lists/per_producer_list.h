@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/list_screen.h"
+#include "ui/list_screen.h"
 
 class DateChoice;
 struct ReadRows;

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/query.h"
-#include "core/report_request.h"
-#include "core/widgets.h"
+#include "data/query.h"
 #include "lists/list_support.h"
+#include "ui/report_request.h"
+#include "ui/widgets.h"
 
 namespace {
 const QString reportFile = QStringLiteral("FjLista5.frf");

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/list_screen.h"
+#include "ui/list_screen.h"
 
 class DateChoice;
 struct ReadRows;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/list_screen.h"
+#include "ui/list_screen.h"
 
 class QCheckBox;
 class QLineEdit;

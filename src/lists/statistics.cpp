@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/query.h"
-#include "core/report_request.h"
+#include "data/query.h"
+#include "ui/report_request.h"
 
 namespace {
 const QList<GridColumn> gridColumns = {

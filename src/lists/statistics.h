@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/list_screen.h"
+#include "ui/list_screen.h"
 
 class QCheckBox;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 // "Névjegy": the about box with the product title and the maker's contact lines.
 class TForm16 : public Screen {

@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/database.h"
-#include "core/errors.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/tdata.h"
 
 namespace {
 

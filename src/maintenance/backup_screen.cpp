@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/clock.h"
-#include "core/folders.h"
-#include "core/paths.h"
+#include "data/clock.h"
+#include "data/paths.h"
 #include "maintenance/backup.h"
 #include "maintenance/server_backup.h"
+#include "ui/folders.h"
 
 namespace {
 const QString defaultTargetFolder = QStringLiteral("c:\\termaro\\ment\\");

@@ -1,6 +1,6 @@
 #include "maintenance/felir_upgrade.h"
 
-#include "core/write.h"
+#include "ui/write_transaction.h"
 
 TForm37::TForm37(App& app, QWidget* parent)
     : UpgradeScreen(app, QStringLiteral("TForm37"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 // "Sugó": opens the user guide "sugo.pdf" from the working folder.
 class TForm21 : public Screen {

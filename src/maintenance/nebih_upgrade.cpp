@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-#include "core/write.h"
+#include "ui/write_transaction.h"
 
 TForm43::TForm43(App& app, QWidget* parent)
     : UpgradeScreen(app, QStringLiteral("TForm43"), QStringLiteral("Nébih azonosító felvétele"),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 // "Távsegítség": starts the remote-support program AnyDesk.
 class TForm26 : public Screen {

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "core/write.h"
+#include "ui/write_transaction.h"
 
 namespace {
 // The domains the upgrades' columns need, as the current schema defines them.

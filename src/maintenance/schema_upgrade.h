@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QVBoxLayout;
 

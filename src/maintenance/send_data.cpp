@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "core/paths.h"
+#include "data/paths.h"
 
 namespace {
 const QString supportAddress = QStringLiteral("helpdesk@termaro.hu");

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/database.h"
-#include "core/database_location.h"
-#include "core/errors.h"
-#include "core/tdata.h"
-#include "core/win1250.h"
+#include "data/database.h"
+#include "data/database_location.h"
+#include "data/errors.h"
+#include "data/tdata.h"
+#include "data/win1250.h"
 
 using namespace Firebird;
 

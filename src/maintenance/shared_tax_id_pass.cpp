@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "core/write.h"
+#include "ui/write_transaction.h"
 
 TForm36::TForm36(App& app, QWidget* parent)
     : UpgradeScreen(app, QStringLiteral("TForm36"), QStringLiteral("Form36"), {}, false, parent) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/database.h"
-#include "core/guard.h"
-#include "core/win1250.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/win1250.h"
 
 namespace {
 // Firebird's codes for the declared types (RDB$FIELDS.RDB$FIELD_TYPE).

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "core/value.h"
+#include "data/value.h"
 
 class Database;
 

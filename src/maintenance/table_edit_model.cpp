@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "core/tdata.h"
+#include "data/tdata.h"
 
 TableEditModel::TableEditModel(TableView& table, QList<GridColumn> columns, QObject* parent)
     : QueryModel(*table.query, std::move(columns), parent), m_table(table) {

@@ -3,8 +3,8 @@
 #include <QMap>
 #include <QString>
 
-#include "core/query_model.h"
 #include "maintenance/table_columns.h"
+#include "ui/grid_binding.h"
 
 struct TableView;
 

@@ -7,10 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/navigator.h"
-#include "core/tdata.h"
+#include "data/tdata.h"
 #include "maintenance/password_dialog.h"
 #include "maintenance/table_edit_model.h"
+#include "ui/navigator.h"
 
 // A grid whose open cell editor can be finished from outside: the navigator's buttons do not
 // take the focus, so "post" hands over what is still being typed first.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/screen.h"
-#include "core/value.h"
+#include "data/value.h"
+#include "ui/screen.h"
 
 class Navigator;
 class QTabWidget;

@@ -13,12 +13,12 @@
 #include <functional>
 #include <limits>
 
-#include "core/errors.h"
-#include "core/value.h"
-#include "core/widgets.h"
-#include "core/write.h"
+#include "data/errors.h"
+#include "data/value.h"
 #include "registers/producer_list.h"
 #include "registers/register_codes.h"
+#include "ui/widgets.h"
+#include "ui/write_transaction.h"
 #include "validation/identifiers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QMap>
 #include <QString>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -14,11 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/elided_label.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
-#include "core/report_request.h"
 #include "registers/producer_entry.h"
+#include "ui/elided_label.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/report_request.h"
 
 namespace {
 const QString instructionLine =

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QLabel;
 class QLineEdit;

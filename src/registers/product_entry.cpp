@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/errors.h"
-#include "core/widgets.h"
-#include "core/write.h"
+#include "data/errors.h"
 #include "registers/product_list.h"
 #include "registers/register_codes.h"
+#include "ui/widgets.h"
+#include "ui/write_transaction.h"
 
 namespace {
 const char* const amount = "0123456789,";

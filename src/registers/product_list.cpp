@@ -9,11 +9,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/elided_label.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
-#include "core/report_request.h"
 #include "registers/product_entry.h"
+#include "ui/elided_label.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/report_request.h"
 
 namespace {
 const QString nameOrderLine = QStringLiteral("Termék lista, \"Megnevezés\" szerint");

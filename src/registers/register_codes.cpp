@@ -1,6 +1,6 @@
 #include "registers/register_codes.h"
 
-#include "core/query.h"
+#include "data/query.h"
 
 QString proposedCode(Query& q, const QString& table, const QString& column) {
     q.close();

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/value.h"
-#include "core/widgets.h"
-#include "core/write.h"
+#include "data/value.h"
 #include "registers/product_list.h"
-#include "tickets/settings_files.h"
+#include "tickets/entry_settings.h"
 #include "tickets/ticket_entry.h"
+#include "ui/widgets.h"
+#include "ui/write_transaction.h"
 
 namespace {
 const QString addModeText = QStringLiteral("Új tételsor");

@@ -4,8 +4,8 @@
 #include <QString>
 #include <functional>
 
-#include "core/screen.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/screen.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/database.h"
-#include "core/errors.h"
-#include "core/guard.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/tdata.h"
 
 QString numberAfter(const QString& lastNumber) {
     const QString text = lastNumber.trimmed();

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/errors.h"
+#include "data/errors.h"
 
 class TData;
 

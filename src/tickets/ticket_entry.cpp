@@ -15,19 +15,19 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
-#include "core/elided_label.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
-#include "core/value.h"
-#include "core/widgets.h"
-#include "core/write.h"
+#include "data/clock.h"
+#include "data/value.h"
 #include "registers/producer_list.h"
+#include "tickets/entry_settings.h"
 #include "tickets/line_entry.h"
 #include "tickets/numbering.h"
-#include "tickets/settings_files.h"
 #include "tickets/ticket_list.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/elided_label.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/widgets.h"
+#include "ui/write_transaction.h"
 #include "validation/identifiers.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/screen.h"
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/screen.h"
 
 class QCheckBox;
 class QLabel;

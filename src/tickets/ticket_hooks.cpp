@@ -1,9 +1,9 @@
 #include "tickets/ticket_hooks.h"
 
-#include "core/app.h"
-#include "core/guard.h"
 #include "tickets/ticket_output.h"
 #include "tickets/voiding.h"
+#include "ui/app.h"
+#include "ui/guard.h"
 
 bool runTicketOutput(App& app, QWidget*) {
     bool shown = false;

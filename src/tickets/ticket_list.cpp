@@ -14,12 +14,12 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "core/elided_label.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_hooks.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/elided_label.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
 
 namespace {
 const QString newMode = QStringLiteral("Új felvásárlási jegy");

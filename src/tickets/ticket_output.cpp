@@ -1,11 +1,11 @@
 #include "tickets/ticket_output.h"
 
-#include "core/app.h"
-#include "core/guard.h"
-#include "core/report_request.h"
 #include "tickets/amount_in_words.h"
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/app.h"
+#include "ui/guard.h"
+#include "ui/report_request.h"
 
 namespace {
 const QString signatureDots(77, QLatin1Char('.'));

@@ -2,9 +2,9 @@
 
 #include <QThread>
 
-#include "core/errors.h"
-#include "core/query.h"
-#include "core/tdata.h"
+#include "data/errors.h"
+#include "data/query.h"
+#include "data/tdata.h"
 
 namespace {
 // Every stored column of FjFej (the computed ones follow from these).

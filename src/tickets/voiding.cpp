@@ -11,12 +11,12 @@
 #include <set>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/value.h"
-#include "core/widgets.h"
+#include "data/clock.h"
+#include "data/value.h"
 #include "tickets/numbering.h"
 #include "tickets/ticket_list.h"
 #include "tickets/ticket_recheck.h"
+#include "ui/widgets.h"
 
 namespace {
 const QString savepoint = QStringLiteral("SAVEPOINT voiding");

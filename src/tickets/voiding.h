@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 
 class QLineEdit;
 class QPushButton;

@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "core/widgets.h"
-#include "core/write.h"
+#include "tickets/entry_settings.h"
 #include "tickets/numbering.h"
-#include "tickets/settings_files.h"
+#include "ui/widgets.h"
+#include "ui/write_transaction.h"
 
 namespace {
 const char* const informationLines[] = {

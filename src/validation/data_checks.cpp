@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "core/database.h"
-#include "core/errors.h"
-#include "core/query.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/query.h"
 #include "validation/identifiers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/value.h"
+#include "data/value.h"
 
 class Database;
 class Query;

@@ -13,10 +13,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
-#include "core/navigator.h"
-#include "core/query_model.h"
-#include "core/widgets.h"
+#include "data/clock.h"
+#include "ui/grid_binding.h"
+#include "ui/navigator.h"
+#include "ui/widgets.h"
 #include "validation/identifiers.h"
 
 namespace {

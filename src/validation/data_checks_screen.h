@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen.h"
+#include "ui/screen.h"
 #include "validation/data_checks.h"
 
 class QDateEdit;

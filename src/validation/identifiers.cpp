@@ -3,7 +3,7 @@
 #include <QDate>
 #include <cstddef>
 
-#include "core/errors.h"
+#include "data/errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/buyer_data.h"
+#include "registers/buyer_data.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <limits>
 
-#include "core/database.h"
-#include "core/errors.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/tdata.h"
 #include "support/app_fixture.h"
 
 TEST(NamedParameters, MapsNamesToPositionsOutsideQuotedTexts) {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/database_location.h"
+#include "data/database_location.h"
 
 // Where the database is: the environment wins over the settings file, the settings over the
 // embedded default; the user name comes from the settings whichever names the database.

@@ -6,19 +6,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/screens.h"
-#include "core/app.h"
-#include "core/database.h"
-#include "core/database_creation.h"
-#include "core/errors.h"
-#include "core/paths.h"
-#include "core/run_values.h"
-#include "core/settings_file.h"
-#include "core/startup.h"
-#include "core/tdata.h"
+#include "app/menu_screens.h"
+#include "data/database.h"
+#include "data/database_creation.h"
+#include "data/errors.h"
+#include "data/paths.h"
+#include "data/run_values.h"
+#include "data/settings_file.h"
+#include "data/tdata.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
 #include "support/scoped_environment.h"
+#include "ui/app.h"
+#include "ui/startup.h"
 
 namespace {
 

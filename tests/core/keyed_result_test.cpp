@@ -6,9 +6,9 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "core/query_model.h"
-#include "core/select_parts.h"
+#include "data/select_parts.h"
 #include "support/app_fixture.h"
+#include "ui/grid_binding.h"
 
 TEST(SelectParts, KeysOfJoinedTablesOnlyForPlainSelects) {
     const auto parts = splitSelect(
@@ -177,8 +177,11 @@ TEST_F(KeyedResult, LookupColumnsLocateTheFirstMatchingRow) {
         keyed.last();
         ASSERT_TRUE(keyed.keyed());
         const int code = keyed.fieldIndex("f_ostermkod");
-        for (const auto& [text, partial] : {std::pair{"00007", false}, {"0001", true},
-                                            {"ab", false}, {"99999", true}, {"5", true}}) {
+        for (const auto& [text, partial] : {std::pair{"00007", false},
+                                            {"0001", true},
+                                            {"ab", false},
+                                            {"99999", true},
+                                            {"5", true}}) {
             SCOPED_TRACE(text);
             int first = -1;
             for (int r = 0; r < keyed.rowCount() && first < 0; ++r) {

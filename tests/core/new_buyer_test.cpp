@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/screens.h"
-#include "core/buyer_data.h"
-#include "core/buyer_selection.h"
-#include "core/main_window.h"
-#include "core/new_buyer.h"
+#include "app/menu_screens.h"
+#include "registers/buyer_data.h"
+#include "registers/buyer_selection.h"
+#include "registers/new_buyer.h"
 #include "support/app_fixture.h"
 #include "tickets/year_opening.h"
+#include "ui/main_window.h"
 
 namespace {
 

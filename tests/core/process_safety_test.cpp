@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "core/firebird_lock.h"
-#include "core/qt_ui.h"
-#include "core/server_password.h"
+#include "data/firebird_lock.h"
+#include "data/server_password.h"
 #include "support/app_fixture.h"
 #include "support/scoped_environment.h"
+#include "ui/qt_ui.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QTableView>
 
-#include "core/query_model.h"
 #include "support/app_fixture.h"
+#include "ui/grid_binding.h"
 
 class Grid : public ::testing::Test {
 protected:

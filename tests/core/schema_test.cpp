@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/query.h"
-#include "core/run_values.h"
-#include "core/tdata.h"
+#include "data/query.h"
+#include "data/run_values.h"
+#include "data/tdata.h"
 #include "support/database_fixture.h"
 
 namespace {

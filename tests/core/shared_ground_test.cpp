@@ -8,14 +8,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "core/clock.h"
-#include "core/paths.h"
-#include "core/qt_ui.h"
-#include "core/report_request.h"
-#include "core/safe_file.h"
-#include "core/write.h"
+#include "data/clock.h"
+#include "data/paths.h"
+#include "data/safe_file.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
+#include "ui/qt_ui.h"
+#include "ui/report_request.h"
+#include "ui/write_transaction.h"
 
 namespace {
 

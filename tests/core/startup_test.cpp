@@ -18,15 +18,15 @@
 #include <functional>
 #include <vector>
 
-#include "core/application.h"
-#include "core/buyer_selection.h"
-#include "core/firebird_lock.h"
-#include "core/main_window.h"
-#include "core/settings_file.h"
-#include "core/startup.h"
-#include "core/version.h"
+#include "data/firebird_lock.h"
+#include "data/settings_file.h"
+#include "data/version.h"
+#include "registers/buyer_selection.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
+#include "ui/main_window.h"
+#include "ui/qt_application.h"
+#include "ui/startup.h"
 
 TEST(StartUp, MissingDatabaseTellsTheUserAndEnds) {
     QTemporaryDir empty;

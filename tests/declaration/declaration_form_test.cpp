@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include "core/errors.h"
+#include "data/errors.h"
 #include "declaration/declaration_screen.h"
 #include "declaration/form_xml.h"
 #include "declaration/import_merge.h"

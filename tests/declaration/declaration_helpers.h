@@ -10,8 +10,8 @@
 #include <map>
 #include <ostream>
 
-#include "core/clock.h"
-#include "core/query.h"
+#include "data/clock.h"
+#include "data/query.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
 

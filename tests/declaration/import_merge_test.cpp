@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "core/errors.h"
+#include "data/errors.h"
 #include "declaration/import_merge.h"
 #include "declaration/line_file.h"
 #include "declaration/merge_screen.h"

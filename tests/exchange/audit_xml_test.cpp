@@ -13,12 +13,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
-#include "app/screens.h"
-#include "core/clock.h"
-#include "core/main_window.h"
+#include "app/menu_screens.h"
+#include "data/clock.h"
 #include "exchange/audit_xml.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
+#include "ui/main_window.h"
 
 namespace {
 

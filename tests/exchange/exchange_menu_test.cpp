@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QDialog>
 
-#include "app/screens.h"
-#include "core/main_window.h"
+#include "app/menu_screens.h"
 #include "support/app_fixture.h"
+#include "ui/main_window.h"
 
 namespace {
 

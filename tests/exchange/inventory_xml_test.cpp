@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/clock.h"
+#include "data/clock.h"
 #include "exchange/inventory_xml.h"
 #include "support/app_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "core/win1250.h"
+#include "data/win1250.h"
 #include "exchange/old_import.h"
 #include "exchange_test_support.h"
 #include "support/app_fixture.h"

@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-#include "core/win1250.h"
+#include "data/win1250.h"
 #include "exchange/producer_import.h"
 #include "exchange_test_support.h"
 #include "support/app_fixture.h"

@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "core/errors.h"
-#include "core/tdata.h"
-#include "core/win1250.h"
+#include "data/errors.h"
+#include "data/tdata.h"
+#include "data/win1250.h"
 #include "exchange/row_stream.h"
 #include "support/app_fixture.h"
 

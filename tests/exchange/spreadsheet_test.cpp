@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
-#include "core/clock.h"
+#include "data/clock.h"
 #include "exchange/spreadsheet_export.h"
 #include "exchange_test_support.h"
 #include "support/app_fixture.h"

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 
-#include "core/win1250.h"
+#include "data/win1250.h"
 #include "exchange/text_export.h"
 #include "exchange_test_support.h"
 #include "support/app_fixture.h"

@@ -4,13 +4,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "app/screens.h"
-#include "core/main_window.h"
+#include "app/menu_screens.h"
 #include "lists/cash_daily_list.h"
 #include "lists/contract_print.h"
 #include "lists/producer_by_month.h"
 #include "lists/statistics.h"
 #include "lists_helpers.h"
+#include "ui/main_window.h"
 
 namespace {
 

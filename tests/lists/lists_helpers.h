@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/query.h"
+#include "data/query.h"
 #include "registers/registers_helpers.h"
 #include "report/report_painter.h"
 #include "support/app_fixture.h"

@@ -8,14 +8,14 @@
 #include <QTableView>
 #include <QTest>
 
-#include "core/clock.h"
-#include "core/database.h"
-#include "core/list_screen.h"
-#include "core/query_model.h"
+#include "data/clock.h"
+#include "data/database.h"
 #include "lists/itemised_list.h"
 #include "lists/per_producer_list.h"
 #include "lists/per_product_list.h"
 #include "lists_helpers.h"
+#include "ui/grid_binding.h"
+#include "ui/list_screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "core/clock.h"
+#include "data/clock.h"
 #include "maintenance/backup.h"
 #include "maintenance/backup_screen.h"
 #include "support/app_fixture.h"

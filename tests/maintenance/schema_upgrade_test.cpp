@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "core/database.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/tdata.h"
 #include "maintenance/chamber_width_upgrade.h"
 #include "maintenance/felir_upgrade.h"
 #include "maintenance/nebih_upgrade.h"

@@ -10,9 +10,9 @@
 #include <QTableView>
 #include <QTest>
 
-#include "core/query_model.h"
 #include "registers/producer_entry.h"
 #include "registers_helpers.h"
+#include "ui/grid_binding.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include "core/elided_label.h"
-#include "core/query_model.h"
 #include "registers/product_entry.h"
 #include "registers/product_list.h"
 #include "registers_helpers.h"
+#include "ui/elided_label.h"
+#include "ui/grid_binding.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <ostream>
 
-#include "core/query.h"
+#include "data/query.h"
 #include "report/report_job.h"
 #include "report/report_painter.h"
 #include "support/app_fixture.h"

@@ -31,16 +31,16 @@
 #include <random>
 #include <set>
 
-#include "core/app.h"
-#include "core/database.h"
-#include "core/firebird_lock.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/firebird_lock.h"
+#include "data/tdata.h"
 #include "registers/producer_entry.h"
 #include "support/database_fixture.h"
 #include "support/recording_ui.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
 #include "tickets/year_opening.h"
+#include "ui/app.h"
 
 namespace {
 

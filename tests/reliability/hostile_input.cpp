@@ -23,10 +23,9 @@
 #include <random>
 #include <set>
 
-#include "core/app.h"
-#include "core/buyer_data.h"
-#include "core/database.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/tdata.h"
+#include "registers/buyer_data.h"
 #include "registers/producer_entry.h"
 #include "registers/product_entry.h"
 #include "support/database_fixture.h"
@@ -36,6 +35,7 @@
 #include "tickets/ticket_list.h"
 #include "tickets/voiding.h"
 #include "tickets/year_opening.h"
+#include "ui/app.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <random>
 
 #include "../exchange/exchange_test_support.h"
-#include "core/win1250.h"
+#include "data/win1250.h"
 #include "declaration/merge_screen.h"
 #include "exchange/import_rows.h"
 #include "exchange/old_import.h"

@@ -26,7 +26,6 @@
 
 #include "../exchange/exchange_test_support.h"
 #include "../tickets/ticket_test_support.h"
-#include "core/startup.h"
 #include "exchange/inventory_xml.h"
 #include "exchange/inventory_xml_screen.h"
 #include "exchange/spreadsheet_export.h"
@@ -39,6 +38,7 @@
 #include "support/recording_ui.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
+#include "ui/startup.h"
 
 using namespace tickets_test;
 

@@ -2,13 +2,13 @@
 
 #include <QFile>
 
-#include "core/errors.h"
-#include "core/guard.h"
-#include "core/query.h"
-#include "core/report_request.h"
+#include "data/errors.h"
+#include "data/query.h"
 #include "print_qstring.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
+#include "ui/guard.h"
+#include "ui/report_request.h"
 
 namespace {
 

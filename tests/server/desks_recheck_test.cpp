@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 #include "../tickets/ticket_test_support.h"
-#include "core/clock.h"
+#include "data/clock.h"
 #include "exchange/audit_xml_screen.h"
 #include "maintenance/backup.h"
 #include "maintenance/server_backup.h"

@@ -18,9 +18,7 @@
 #include <map>
 
 #include "../tickets/ticket_test_support.h"
-#include "core/clock.h"
-#include "core/main_window.h"
-#include "core/startup.h"
+#include "data/clock.h"
 #include "maintenance/backup_screen.h"
 #include "maintenance/server_backup.h"
 #include "registers/producer_entry.h"
@@ -31,6 +29,8 @@
 #include "support/scoped_environment.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
+#include "ui/main_window.h"
+#include "ui/startup.h"
 
 using namespace tickets_test;
 

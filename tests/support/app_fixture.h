@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/app.h"
 #include "support/recording_ui.h"
+#include "ui/app.h"
 
 // A working folder with a fresh database, made the current folder, and the program started on it
 // with a recording Ui. The previous working folder comes back afterwards.

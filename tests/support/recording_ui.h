@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
-#include "core/ui.h"
 #include "report/report_job.h"
+#include "ui/ui_port.h"
 
 // A Ui that records what the program says and answers from prepared queues.
 class RecordingUi : public Ui {

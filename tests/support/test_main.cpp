@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "core/firebird_lock.h"
+#include "data/firebird_lock.h"
 
 int main(int argc, char** argv) {
     useWritableFirebirdLockFolder();  // before any attach, as the program does

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "core/database.h"
+#include "data/database.h"
 #include "support/app_fixture.h"
 #include "ticket_test_support.h"
 #include "tickets/numbering.h"

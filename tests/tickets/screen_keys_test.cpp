@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/buyer_data.h"
-#include "core/buyer_selection.h"
+#include "registers/buyer_data.h"
+#include "registers/buyer_selection.h"
 #include "registers/producer_entry.h"
 #include "registers/producer_list.h"
 #include "registers/product_entry.h"

@@ -1,11 +1,11 @@
-#include "tickets/settings_files.h"
+#include "tickets/entry_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/run_values.h"
+#include "data/run_values.h"
 #include "support/database_fixture.h"
 
 namespace {

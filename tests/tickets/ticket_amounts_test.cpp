@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "data/errors.h"
 #include "tickets/numbering.h"
 
 TEST(TicketAmounts, RoundsHalvesToTheEvenNeighbour) {

@@ -7,9 +7,9 @@
 #include <QTest>
 #include <memory>
 
-#include "core/database.h"
-#include "core/tdata.h"
-#include "core/value.h"
+#include "data/database.h"
+#include "data/tdata.h"
+#include "data/value.h"
 #include "support/app_fixture.h"
 #include "ticket_test_support.h"
 #include "tickets/ticket_list.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QString>
 
-#include "core/database.h"
-#include "core/tdata.h"
+#include "data/database.h"
+#include "data/tdata.h"
 #include "support/app_fixture.h"
 
 // Helpers the ticket screen tests share.

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <functional>
 
-#include "core/value.h"
+#include "data/value.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
 #include "ticket_test_support.h"

@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "core/clock.h"
-#include "core/query.h"
+#include "data/clock.h"
+#include "data/query.h"
 #include "support/app_fixture.h"
 #include "validation/data_checks_screen.h"
 

@@ -10,9 +10,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/screens.h"
-#include "core/main_window.h"
+#include "app/menu_screens.h"
 #include "support/app_fixture.h"
+#include "ui/main_window.h"
 
 namespace {
 
