@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/buyer_choice.h"
 #include "data/clock.h"
 #include "data/database.h"
 #include "exchange/audit_xml.h"
@@ -50,11 +51,7 @@ void report(const char* name, std::vector<double> v) {
 }
 
 void chooseBuyer(App& app, const QString& code) {
-    Query& q = app.data().query("ZQ60");
-    q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", code);
-    q.open();
-    app.run().buyerCode = code;
+    ::chooseBuyer(app.data(), app.run(), code);
 }
 
 // The export's two statements fetched to the end over bare cursors.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/buyer_choice.h"
 #include "data/database.h"
 #include "data/paths.h"
 #include "declaration/declaration_screen.h"
@@ -71,7 +72,7 @@ int run(QApplication& qtApp) {
     g.start();
     fillLargeData(app->data(), counts);
     std::printf("generate_ms=%lld\n", static_cast<long long>(g.elapsed()));
-    app->run().buyerCode = QStringLiteral("1");
+    chooseBuyer(app->data(), app->run(), QStringLiteral("1"));
 
     // March of the generated year.
     const QDate from(2026, 3, 1);

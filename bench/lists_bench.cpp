@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/buyer_choice.h"
 #include "data/database.h"
 #include "large_data.h"
 #include "lists/per_producer_list.h"
@@ -160,10 +161,7 @@ int measure(const QString& folder, const QString& what) {
     QDir::setCurrent(folder);
     RecordingUi ui;
     std::unique_ptr<App> app = App::start(ui);
-    Query& buyer = app->data().query("ZQ60");
-    buyer.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = '1'"));
-    buyer.open();
-    app->run().buyerCode = QStringLiteral("1");
+    chooseBuyer(app->data(), app->run(), QStringLiteral("1"));
     int rc = 0;
     if (what == QLatin1String("product")) {
         rc = measureReport<TForm13>(*app, ui, QStringLiteral("per_product"), bareProducts);

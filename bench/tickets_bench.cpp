@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/buyer_choice.h"
 #include "data/database.h"
 #include "large_data.h"
 #include "support/database_fixture.h"
@@ -64,15 +65,7 @@ void compare(const char* name, double program, double floor) {
 }
 
 void chooseBuyer(App& app, const QString& code) {
-    Query& q = app.data().query("ZQ60");
-    q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", code);
-    q.open();
-    RunValues& r = app.run();
-    r.buyerCode = code;
-    r.typeTicket = QStringLiteral("1");
-    r.typeVoiding = QStringLiteral("4");
-    r.defaultStatement = q.text("V_NYILATK");
+    ::chooseBuyer(app.data(), app.run(), code);
 }
 
 // Bare cursor: opens `sql` and fetches rows until `stop` says so or the result ends.

@@ -1,5 +1,7 @@
 #include "registers/buyer_data.h"
 
+#include "data/buyer_choice.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -200,6 +202,6 @@ void TForm17::save() {
     const Query& q = data().query("ZQ60");
     run().defaultStatement = q.text("v_nyilatk");
     const QString version = q.text("v_verzio");
-    run().printVariant = version.trimmed().isEmpty() ? QString() : version.left(1);
+    run().printVariant = printVariantOf(version);
     if (written) accept();  // a failed write keeps the screen open with what was typed
 }

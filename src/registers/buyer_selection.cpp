@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/buyer_choice.h"
 #include "data/version.h"
 #include "registers/new_buyer.h"
 
@@ -75,7 +76,7 @@ void TForm18::onShow() {
     q.last();
     run().buyerCode = q.text("V_AKOD");
     run().defaultStatement = q.text("v_nyilatk");
-    run().printVariant = q.text("v_verzio").left(1);
+    run().printVariant = printVariantOf(q.text("v_verzio"));
     fillList();
     m_list->setFocus();
     if (m_newBuyerOnShow) {
@@ -115,13 +116,7 @@ void TForm18::applyChoice() {
     Query& q = data().query("ZQ60");
     // An empty buyer table leaves nothing to choose: the menu stays locked.
     if (!q.active() || q.rowCount() == 0) return;
-    RunValues& r = run();
-    r.typeTicket = QStringLiteral("1");
-    r.typeVoiding = QStringLiteral("4");
-    r.buyerCode = q.text("V_AKOD");
-    q.locate(QStringLiteral("V_AKOD"), r.buyerCode, true, true);
-    r.defaultStatement = q.text("v_nyilatk");
-    r.printVariant = q.text("v_verzio").left(1);
+    if (!chooseBuyer(data(), run(), q.text("V_AKOD"))) return;
     app().buyerChosen();
-    setWindowTitle(buyerTitle(r.captionPrefix, q.text("v_Neve"), r.versionText));
+    setWindowTitle(buyerTitle(run().captionPrefix, q.text("v_Neve"), run().versionText));
 }

@@ -17,6 +17,7 @@
 #include "data/value.h"
 #include "registers/producer_list.h"
 #include "registers/register_codes.h"
+#include "registers/register_rows.h"
 #include "ui/widgets.h"
 #include "ui/write_transaction.h"
 #include "validation/identifiers.h"
@@ -368,13 +369,7 @@ bool TForm5::validate() {
 bool TForm5::codeTaken() {
     // Codes of different lengths can make the proposal repeat an existing code; two producers
     // under one code would be mixed on every ticket.
-    Query& q = data().query("ZQ31");
-    q.close();
-    q.setSql(QStringLiteral(
-        "SELECT count(*) AS db FROM ostermelo WHERE o_kod = CAST(:p1 AS VARCHAR(100))"));
-    q.bindText(QStringLiteral("p1"), field(QStringLiteral("O_KOD"))->text());
-    q.open();
-    return q.integer(QStringLiteral("db")) > 0;
+    return registerCodeTaken(data(), producerRegister, field(QStringLiteral("O_KOD"))->text());
 }
 
 void TForm5::writeRow(bool insert) {

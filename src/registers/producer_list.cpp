@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "registers/producer_entry.h"
+#include "registers/register_rows.h"
 #include "ui/elided_label.h"
 #include "ui/grid_binding.h"
 #include "ui/navigator.h"
@@ -333,23 +334,12 @@ void TForm4::deleteProducer() {
     if (printedTicketCount() != 0) {
         ui().notice(QStringLiteral("Az őstermelő már szerepel a nyomtatott felvásárlási jegyen !"));
     } else {
-        Query& q = data().query("ZQ31");
-        q.close();
-        q.setSql(QStringLiteral("SELECT count(*) AS db FROM ostermelo      "));
-        q.open();
-        if (q.integer(QStringLiteral("db")) < 2) {
+        if (registerRowCount(data(), producerRegister) < 2) {
             ui().message(QStringLiteral("Az utolsó őstermelősor nem törölhető ki."));
         } else {
-            // No commit of its own: the deletion becomes permanent with the next commit.
             const QString failed = QStringLiteral("Hiba41: östermelö DELETE törlésekor");
-            const bool deleted = guardQuietly(failed, [&q, id] {
-                q.close();
-                q.clearSql();
-                q.addSql(QStringLiteral("DELETE FROM ostermelo      "));
-                q.addSql(QStringLiteral("  WHERE ID_ostermelo = :p1 "));
-                q.bindInt(QStringLiteral("p1"), id);
-                q.execSql();
-            });
+            const bool deleted = guardQuietly(
+                failed, [this, id] { deleteRegisterRow(data(), producerRegister, id); });
             ui().message(deleted ? QStringLiteral("Az őstermelő sor törlölve!") : failed);
         }
     }

@@ -9,6 +9,7 @@
 #include "data/errors.h"
 #include "registers/product_list.h"
 #include "registers/register_codes.h"
+#include "registers/register_rows.h"
 #include "ui/widgets.h"
 #include "ui/write_transaction.h"
 
@@ -112,17 +113,7 @@ bool TForm7::validate() {
 bool TForm7::codeTaken() {
     // Codes of different lengths can make the proposal repeat an existing code; two products
     // under one code would be mixed on every ticket line.
-    // A pasted code longer than any stored one cannot be taken; its insert is then refused with
-    // the write's own message.
-    constexpr int longestCompared = 100;
-    if (field(QStringLiteral("T_KOD"))->text().size() > longestCompared) return false;
-    Query& q = data().query("ZQ41");
-    q.close();
-    q.setSql(QStringLiteral(
-        "SELECT count(*) AS db FROM termek WHERE t_kod = CAST(:p1 AS VARCHAR(100))"));
-    q.bindText(QStringLiteral("p1"), field(QStringLiteral("T_KOD"))->text());
-    q.open();
-    return q.integer(QStringLiteral("db")) > 0;
+    return registerCodeTaken(data(), productRegister, field(QStringLiteral("T_KOD"))->text());
 }
 
 void TForm7::writeRow(bool insert) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "registers/product_entry.h"
+#include "registers/register_rows.h"
 #include "ui/elided_label.h"
 #include "ui/grid_binding.h"
 #include "ui/navigator.h"
@@ -187,23 +188,12 @@ void TForm6::changeProduct() {
 
 void TForm6::deleteProduct() {
     const std::int64_t id = data().query("ZQ40").integer(QStringLiteral("ID_TERMEK"));
-    Query& q = data().query("ZQ41");
-    q.close();
-    q.setSql(QStringLiteral("SELECT count(*) AS db FROM termek  "));
-    q.open();
-    if (q.integer(QStringLiteral("db")) < 2) {
+    if (registerRowCount(data(), productRegister) < 2) {
         ui().message(QStringLiteral("Az utolsó terméksor nem törölhető ki."));
     } else {
-        // No commit of its own: the deletion becomes permanent with the next commit.
         const QString failed = QStringLiteral("Hiba61: termék DELETE törlésekor");
-        const bool deleted = guardQuietly(failed, [&q, id] {
-            q.close();
-            q.clearSql();
-            q.addSql(QStringLiteral("DELETE FROM termek      "));
-            q.addSql(QStringLiteral("  WHERE ID_termek = :p1 "));
-            q.bindInt(QStringLiteral("p1"), id);
-            q.execSql();
-        });
+        const bool deleted =
+            guardQuietly(failed, [this, id] { deleteRegisterRow(data(), productRegister, id); });
         ui().message(deleted ? QStringLiteral("Az termék sor törlölve!") : failed);
     }
     Query& list = data().query("ZQ40");

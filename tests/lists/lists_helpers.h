@@ -11,6 +11,7 @@
 #include "registers/registers_helpers.h"
 #include "report/report_painter.h"
 #include "support/app_fixture.h"
+#include "support/golden.h"
 
 // A small year of the buyer "1" (2025), each case of the lists in it:
 //  - 10000001 Antal Béla, Búza, cash, bought and paid in March;
@@ -119,22 +120,12 @@ inline QStringList column(Query& q, const QString& field) {
     return values;
 }
 
-// Compares a prepared report's pages with tests/lists/golden/<name>.txt; with
-// TERMARO_WRITE_GOLDEN=1 in the environment the file is written instead. TERMARO_PDF_FOLDER
-// names a folder to write each report's PDF into, for looking at the paper.
+// Compares a prepared report's pages with tests/lists/golden/<name>.txt (see support/golden.h).
+// TERMARO_PDF_FOLDER names a folder to write each report's PDF into, for looking at the paper.
 inline void expectGolden(const ReportJob& job, const QString& name) {
     if (const QString pdfs = qEnvironmentVariable("TERMARO_PDF_FOLDER"); !pdfs.isEmpty()) {
         writePdf(*job.pageModel, pdfs + '/' + QString(name).replace(".txt", ".pdf"));
     }
-    const QString path = QStringLiteral(TERMARO_SOURCE_DIR "/tests/lists/golden/") + name;
-    const QString text = job.pageTexts.join("\f\n");
-    QFile file(path);
-    if (qEnvironmentVariableIntValue("TERMARO_WRITE_GOLDEN") == 1) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(text, QString::fromUtf8(file.readAll())) << name.toStdString();
+    expectGolden(job.pageTexts.join("\f\n"), "lists/golden/" + name);
     EXPECT_EQ(cutOffTexts(job), QStringList()) << name.toStdString();
 }

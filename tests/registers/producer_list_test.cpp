@@ -12,6 +12,7 @@
 
 #include "registers/producer_entry.h"
 #include "registers_helpers.h"
+#include "support/golden.h"
 #include "ui/grid_binding.h"
 
 namespace {
@@ -260,9 +261,7 @@ TEST_F(ProducerList, PrintHandsTheRegisterTemplateLandscapeWithBuyerAndProducers
     EXPECT_TRUE(job.printButton);
     EXPECT_EQ(cutOffTexts(job), QStringList());
     EXPECT_EQ(f.data().query("ZQ30").sql(), "SELECT * FROM ostermelo ORDER BY o_Nev, o_Szido");
-    QFile golden(QStringLiteral(TERMARO_SOURCE_DIR "/tests/registers/golden/FjLista2.txt"));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(job.pageTexts.join("\f\n"), QString::fromUtf8(golden.readAll()));
+    expectGolden(job.pageTexts.join("\f\n"), "registers/golden/FjLista2.txt");
 }
 
 }  // namespace

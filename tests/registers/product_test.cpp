@@ -9,6 +9,7 @@
 #include "registers/product_entry.h"
 #include "registers/product_list.h"
 #include "registers_helpers.h"
+#include "support/golden.h"
 #include "ui/elided_label.h"
 #include "ui/grid_binding.h"
 
@@ -260,9 +261,7 @@ TEST_F(Products, PrintHandsTheProductTemplateLandscape) {
     EXPECT_TRUE(job.printButton);
     EXPECT_EQ(cutOffTexts(job), QStringList());
     EXPECT_EQ(f.data().query("ZQ40").sql(), "SELECT * FROM termek ORDER BY t_megnevezes");
-    QFile golden(QStringLiteral(TERMARO_SOURCE_DIR "/tests/registers/golden/FjLista6.txt"));
-    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(job.pageTexts.join("\f\n"), QString::fromUtf8(golden.readAll()));
+    expectGolden(job.pageTexts.join("\f\n"), "registers/golden/FjLista6.txt");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <random>
 #include <set>
 
+#include "data/buyer_choice.h"
 #include "data/database.h"
 #include "data/firebird_lock.h"
 #include "data/tdata.h"
@@ -77,20 +78,7 @@ class Driver {
 public:
     Driver(App& app, RecordingUi& ui, unsigned seed) : m_app(app), m_ui(ui), m_rng(seed) {}
 
-    void chooseBuyer(const QString& code) {
-        Query& q = m_app.data().query("ZQ60");
-        q.close();
-        q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-        q.bindText("p1", code);
-        q.open();
-        RunValues& r = m_app.run();
-        r.buyerCode = code;
-        r.typeTicket = QStringLiteral("1");
-        r.typeVoiding = QStringLiteral("4");
-        r.defaultStatement = q.text("V_NYILATK");
-        r.printVariant =
-            q.text("V_VERZIO").trimmed().isEmpty() ? QString() : q.text("V_VERZIO").left(1);
-    }
+    void chooseBuyer(const QString& code) { ::chooseBuyer(m_app.data(), m_app.run(), code); }
 
     // The committed state of a ticket as this connection reads it after its save.
     void reportTicket(const QString& number) {

@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 
+#include "data/buyer_choice.h"
 #include "data/database.h"
 #include "data/tdata.h"
 #include "registers/buyer_data.h"
@@ -497,17 +498,7 @@ public:
         chooseBuyer(QStringLiteral("1"));
     }
 
-    void chooseBuyer(const QString& code) {
-        Query& q = m_app.data().query("ZQ60");
-        q.close();
-        q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-        q.bindText("p1", code);
-        q.open();
-        RunValues& r = m_app.run();
-        r.buyerCode = code;
-        r.typeTicket = QStringLiteral("1");
-        r.typeVoiding = QStringLiteral("4");
-    }
+    void chooseBuyer(const QString& code) { ::chooseBuyer(m_app.data(), m_app.run(), code); }
 
     QString m_voidable;  // a printed ticket not voided yet
     int m_tried = 0;

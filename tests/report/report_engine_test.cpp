@@ -11,6 +11,7 @@
 #include "report/report_painter.h"
 #include "report/report_template.h"
 #include "support/database_fixture.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ ReportTemplate templateFrom(const QString& body,
 
 ReportTemplate demoTemplate() {
     return loadReportTemplate(repoDbFolder() + "/Demo.frf");
-}
-
-QString readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The demo template's sources: the buyer (ZQ60) and `count` producers (frDBDataSet2).
@@ -67,8 +63,7 @@ TEST(ReportLayout, DemoOverThreeRowsMatchesTheGoldenText) {
     const PageModel model =
         prepareReport(demoTemplate(), data.resolver, data.variables, oriented(false));
     ASSERT_EQ(model.pages.size(), 1);
-    EXPECT_EQ(model.pages[0].text() + "\n",
-              readText(QStringLiteral(TERMARO_SOURCE_DIR "/tests/report/golden/demo_3_rows.txt")));
+    expectGolden(model.pages[0].text() + "\n", "report/golden/demo_3_rows.txt");
 }
 
 TEST(ReportLayout, LongListRepeatsHeadersAndKeepsRowOrderAcrossPages) {

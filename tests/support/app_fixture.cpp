@@ -1,7 +1,9 @@
 #include "support/app_fixture.h"
 
 #include <QDir>
+#include <stdexcept>
 
+#include "data/buyer_choice.h"
 #include "support/database_fixture.h"
 
 AppFixture::AppFixture(bool withDemo) : AppFixture(withDemo, {}) {}
@@ -20,18 +22,8 @@ AppFixture::~AppFixture() {
 }
 
 void AppFixture::chooseBuyer(const QString& code) {
-    Query& q = data().query("ZQ60");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", code);
-    q.open();
-    RunValues& r = run();
-    r.buyerCode = code;
-    r.typeTicket = QStringLiteral("1");
-    r.typeVoiding = QStringLiteral("4");
-    r.defaultStatement = q.text("V_NYILATK");
-    r.printVariant =
-        q.text("V_VERZIO").trimmed().isEmpty() ? QString() : q.text("V_VERZIO").left(1);
+    if (!::chooseBuyer(data(), run(), code))
+        throw std::runtime_error("no buyer " + code.toStdString());
 }
 
 void AppFixture::exec(const QString& sql) {

@@ -1,6 +1,6 @@
 // The ticket print and the voiding document are the legal documents: their prepared pages are
 // compared, text by text with position, size and font, with checked-in golden files. A layout
-// change shows as a readable diff; run with TERMARO_UPDATE_GOLDEN=1 to rewrite the files.
+// change shows as a readable diff; run with TERMARO_WRITE_GOLDEN=1 to rewrite the files.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +8,7 @@
 
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
+#include "support/golden.h"
 #include "ticket_test_support.h"
 #include "tickets/ticket_list.h"
 
@@ -43,20 +44,7 @@ QString positionedText(const PageModel& model) {
 }
 
 void expectGolden(const PageModel& model, const QString& name) {
-    const QString path = repoDbFolder() + QStringLiteral("/../tests/tickets/golden/") + name;
-    const QByteArray actual = positionedText(model).toUtf8();
-    if (qEnvironmentVariableIsSet("TERMARO_UPDATE_GOLDEN")) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(actual);
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(QString::fromUtf8(in.readAll()).toStdString(),
-              QString::fromUtf8(actual).toStdString())
-        << name.toStdString();
+    ::expectGolden(positionedText(model), "tickets/golden/" + name);
 }
 }  // namespace
 

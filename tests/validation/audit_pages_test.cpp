@@ -12,15 +12,13 @@
 #include "data/clock.h"
 #include "data/query.h"
 #include "support/app_fixture.h"
+#include "support/golden.h"
 #include "validation/data_checks_screen.h"
 
 namespace {
 
 QString golden(const char* name) {
-    QFile file(QStringLiteral(TERMARO_SOURCE_DIR "/tests/validation/golden/") +
-               QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("missing golden file");
-    return QString::fromUtf8(file.readAll());
+    return goldenText(QStringLiteral("validation/golden/") + QLatin1String(name));
 }
 
 // A producer row; every column the checks read, filled validly unless a test overrides it.
