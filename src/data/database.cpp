@@ -279,12 +279,21 @@ bool Cursor::bytesIn(const unsigned char* buf, int column, QByteArrayView& bytes
     return false;
 }
 
-struct Database::Bound {
-    IMessageMetadata* meta = nullptr;
-    std::vector<unsigned char> buffer;
-    ~Bound() {
-        if (meta) meta->release();
+namespace {
+// Holds a Firebird interface and releases it once, on whichever path its holder is left.
+struct Release {
+    template <class Interface>
+    void operator()(Interface* held) const {
+        held->release();
     }
+};
+template <class Interface>
+using Held = std::unique_ptr<Interface, Release>;
+}  // namespace
+
+struct Database::Bound {
+    Held<IMessageMetadata> meta;
+    std::vector<unsigned char> buffer;
 };
 
 Database::Database() : m_master(master()) {}
@@ -416,17 +425,16 @@ IStatement* Database::prepare(const QString& sql) {
 Database::Bound Database::bind(IStatement* statement, const std::vector<Value>& params) {
     Bound bound;
     call([&](ThrowStatusWrapper* s) {
-        IMessageMetadata* in = statement->getInputMetadata(s);
+        Held<IMessageMetadata> in(statement->getInputMetadata(s));
         const unsigned count = in->getCount(s);
         if (count != params.size()) {
-            in->release();
             throw DbError(
                 QStringLiteral("A paraméterek száma (%1) nem egyezik az utasításéval (%2).")
                     .arg(params.size())
                     .arg(count));
         }
-        IMetadataBuilder* builder = in->getBuilder(s);
-        in->release();
+        Held<IMetadataBuilder> builder(in->getBuilder(s));
+        in.reset();
         std::vector<QByteArray> texts(count);
         for (unsigned i = 0; i < count; ++i) {
             const Value& v = params[i];
@@ -436,7 +444,6 @@ Database::Bound Database::bind(IStatement* statement, const std::vector<Value>& 
                     bool ok = true;
                     texts[i] = win1250::encode(v.asText(), &ok);
                     if (!ok) {
-                        builder->release();
                         throw ConversionError(
                             QStringLiteral(
                                 "A(z) '%1' szöveg olyan karaktert tartalmaz, amely nem tárolható.")
@@ -476,8 +483,8 @@ Database::Bound Database::bind(IStatement* statement, const std::vector<Value>& 
                     break;
             }
         }
-        bound.meta = builder->getMetadata(s);
-        builder->release();
+        bound.meta.reset(builder->getMetadata(s));
+        builder.reset();
         bound.buffer.assign(bound.meta->getMessageLength(s), 0);
         IUtil* util = m_master->getUtilInterface();
         for (unsigned i = 0; i < count; ++i) {
@@ -540,12 +547,13 @@ int Database::execute(const QString& sql, const std::vector<Value>& params) {
         Bound bound = bind(statement, params);
         const int rows = call([&](ThrowStatusWrapper* s) {
             if (statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR) {
-                IResultSet* rs = statement->openCursor(s, m_transaction, bound.meta,
+                IResultSet* rs = statement->openCursor(s, m_transaction, bound.meta.get(),
                                                        bound.buffer.data(), nullptr, 0);
                 rs->close(s);
                 return 0;
             }
-            statement->execute(s, m_transaction, bound.meta, bound.buffer.data(), nullptr, nullptr);
+            statement->execute(s, m_transaction, bound.meta.get(), bound.buffer.data(), nullptr,
+                               nullptr);
             return static_cast<int>(statement->getAffectedRecords(s));
         });
         statement->release();
@@ -609,11 +617,11 @@ std::unique_ptr<Cursor> Database::open(const QString& sql, const std::vector<Val
         }
         cursor->m_buffer.assign(out->getMessageLength(s), 0);
         if (hasCursor) {
-            cursor->m_resultSet =
-                statement->openCursor(s, m_transaction, bound.meta, bound.buffer.data(), out, 0);
+            cursor->m_resultSet = statement->openCursor(s, m_transaction, bound.meta.get(),
+                                                        bound.buffer.data(), out, 0);
         } else {
             // A statement with one output row (INSERT … RETURNING): the row is there at once.
-            statement->execute(s, m_transaction, bound.meta, bound.buffer.data(), out,
+            statement->execute(s, m_transaction, bound.meta.get(), bound.buffer.data(), out,
                                cursor->m_buffer.data());
             cursor->m_rowWaiting = true;
         }

@@ -263,6 +263,30 @@ TEST_F(DataModule, AFetchedRowHoldsEachColumnAsItsValuePacks) {
     EXPECT_EQ(repacked.toHex(), row.toHex());
 }
 
+// Values refused while binding (a text Windows-1250 cannot hold, a wrong number of values) fail
+// the one call, again and again, and the attachment goes on serving the next statements.
+TEST_F(DataModule, ARefusedBindingFailsOnlyItsOwnCall) {
+    Database& db = f.data().database();
+    const QString insert = QStringLiteral("INSERT INTO ostermelo (o_kod, o_nev) VALUES (?, ?)");
+    const QString select = QStringLiteral("SELECT o_nev FROM ostermelo WHERE o_kod = ?");
+    const Value unstorable = Value::text(QStringLiteral("漢"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(db.execute(insert, {Value::text("1"), unstorable}), ConversionError);
+        EXPECT_THROW(db.open(select, {unstorable}), ConversionError);
+        try {
+            db.execute(insert, {Value::text("1")});
+            ADD_FAILURE() << "one value for two places";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("A paraméterek száma (1) nem egyezik az utasításéval (2)."));
+        }
+    }
+    EXPECT_EQ(db.execute(insert, {Value::text("1"), Value::text(QStringLiteral("Nagy Péter"))}), 1);
+    const auto cursor = db.open(select, {Value::text("1")});
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->current(0).asText(), QStringLiteral("Nagy Péter"));
+}
+
 TEST_F(DataModule, StreetLinesJoinTrimmedPartsWithSingleBlanks) {
     f.chooseBuyer("1");
     f.exec(
