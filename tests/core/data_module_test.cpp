@@ -49,6 +49,35 @@ TEST(ValueText, GroupedIntegersUseABlankWhateverTheLocale) {
     QLocale::setDefault(previous);
 }
 
+// A text's length takes a second byte from 128 bytes on; every column is read past the ones
+// before it, so the columns are read back last first.
+TEST(PackedRows, EachKindReadsBackFromItsPlaceInTheRow) {
+    const std::vector<Value> values = {
+        Value(),
+        Value::text(""),
+        Value::text(QStringLiteral("Őszibarack ű")),
+        Value::text(QString(127, u'a')),
+        Value::text(QString(128, u'ő')),
+        Value::text(QString(20000, u'x')),
+        Value::integer(std::numeric_limits<std::int64_t>::min()),
+        Value::integer(127),
+        Value::decimal(-5, 4),
+        Value::decimal(1234500, 2),
+        Value::real(12.5),
+        Value::date(QDate(2024, 2, 29)),
+        Value::timestamp(QDateTime(QDate(2026, 1, 2), QTime(13, 45, 6))),
+    };
+    QByteArray row;
+    for (const Value& v : values) Cursor::pack(row, v);
+    for (int c = static_cast<int>(values.size()) - 1; c >= 0; --c) {
+        const Value& packed = values[static_cast<size_t>(c)];
+        const Value back = Cursor::unpack(row, c);
+        EXPECT_EQ(back.kind(), packed.kind()) << c;
+        EXPECT_EQ(back.asText(), packed.asText()) << c;
+        EXPECT_EQ(back.scale(), packed.scale()) << c;
+    }
+}
+
 class DataModule : public ::testing::Test {
 protected:
     AppFixture f;
@@ -197,6 +226,65 @@ TEST_F(DataModule, CursorEmptinessAgreesWithTheTextOfEveryKind) {
         EXPECT_EQ(cursor->current(c).asText().isEmpty(), cases[size_t(c)].second)
             << cases[size_t(c)].first;
     }
+}
+
+// A fetched row holds each column as Cursor::pack packs the value it reads as, whatever the
+// column's stored kind.
+TEST_F(DataModule, AFetchedRowHoldsEachColumnAsItsValuePacks) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"NULL", ""},
+        {"CAST('xyz' AS VARCHAR(5))", "xyz"},
+        {"CAST('ab' AS CHAR(4))", "ab  "},
+        {"CAST(-7 AS SMALLINT)", "-7"},
+        {"CAST(2147483647 AS INTEGER)", "2147483647"},
+        {"CAST(-9000000000 AS BIGINT)", "-9000000000"},
+        {"CAST(-3.5 AS NUMERIC(4,1))", "-3,5"},
+        {"CAST(12.5 AS NUMERIC(9,2))", "12,5"},
+        {"CAST(-0.0005 AS NUMERIC(18,4))", "-0,0005"},
+        {"CAST(1.25 AS DOUBLE PRECISION)", "1,25"},
+        {"CAST(0.5 AS FLOAT)", "0,5"},
+        {"DATE '2024-02-29'", "2024.02.29"},
+        {"TIMESTAMP '2026-01-02 13:45:06'", "2026.01.02 13:45:06"},
+        {"TIME '08:09:10'", "08:09:10"},
+        {"TRUE", "1"},
+    };
+    QStringList select;
+    for (const auto& [expression, text] : cases) select << QString::fromLatin1(expression);
+    const auto cursor = f.data().database().open(
+        QStringLiteral("SELECT ") + select.join(u',') + QStringLiteral(" FROM rdb$database"), {});
+    QByteArray row;
+    ASSERT_TRUE(cursor->fetch(row));
+    QByteArray repacked;
+    for (int c = 0; c < int(cases.size()); ++c) {
+        const Value v = Cursor::unpack(row, c);
+        EXPECT_EQ(v.asText(), QString::fromUtf8(cases[size_t(c)].second)) << cases[size_t(c)].first;
+        Cursor::pack(repacked, v);
+    }
+    EXPECT_EQ(repacked.toHex(), row.toHex());
+}
+
+// Values refused while binding (a text Windows-1250 cannot hold, a wrong number of values) fail
+// the one call, again and again, and the attachment goes on serving the next statements.
+TEST_F(DataModule, ARefusedBindingFailsOnlyItsOwnCall) {
+    Database& db = f.data().database();
+    const QString insert = QStringLiteral("INSERT INTO ostermelo (o_kod, o_nev) VALUES (?, ?)");
+    const QString select = QStringLiteral("SELECT o_nev FROM ostermelo WHERE o_kod = ?");
+    const Value unstorable = Value::text(QStringLiteral("漢"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_THROW(db.execute(insert, {Value::text("1"), unstorable}), ConversionError);
+        EXPECT_THROW(db.open(select, {unstorable}), ConversionError);
+        try {
+            db.execute(insert, {Value::text("1")});
+            ADD_FAILURE() << "one value for two places";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("A paraméterek száma (1) nem egyezik az utasításéval (2)."));
+        }
+    }
+    EXPECT_EQ(db.execute(insert, {Value::text("1"), Value::text(QStringLiteral("Nagy Péter"))}), 1);
+    const auto cursor = db.open(select, {Value::text("1")});
+    ASSERT_TRUE(cursor->next());
+    EXPECT_EQ(cursor->current(0).asText(), QStringLiteral("Nagy Péter"));
 }
 
 TEST_F(DataModule, StreetLinesJoinTrimmedPartsWithSingleBlanks) {
