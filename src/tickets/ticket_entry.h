@@ -6,6 +6,7 @@
 
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_recheck.h"
+#include "tickets/ticket_rows.h"
 #include "ui/screen.h"
 
 class QCheckBox;
@@ -80,7 +81,8 @@ private:
     // What another desk did to the saved ticket since fill(), as the numbered refusal; "" when
     // nothing.
     QString changeRefusal();
-    void bindHeader(Query& q, bool change);
+    // The header as the fields hold it now, for the insert or the update.
+    TicketHeader enteredHeader();
 
     QMap<QString, QLineEdit*> m_fields;  // by column or widget name
     QMap<QString, QLabel*> m_labels;     // labels of the optional fields, by field name
