@@ -121,6 +121,7 @@ TForm9::TForm9(App& app, QWidget* parent)
     : Screen(app, QStringLiteral("TForm9"), QStringLiteral("Felvásárlási jegy bevitel"), parent) {
     settings::readForm9(run());
 
+    // Widgets are made in focus order: the tab order follows their creation.
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs, 1);
@@ -128,29 +129,24 @@ TForm9::TForm9(App& app, QWidget* parent)
     auto* pageLayout = new QVBoxLayout(page);
     tabs->addTab(page, QStringLiteral("Felvásárlási jegy"));
 
+    layoutHeader(page, pageLayout);
+    addHiddenFields(page);
+    layoutAmounts(page, pageLayout);
+    EntryButtons buttons = layoutLines(page, pageLayout);
+    layoutProducerTab(tabs);
+    layoutDialogButtons(layout, buttons);
+    wire(buttons);
+    resize(900, 700);
+}
+
+void TForm9::layoutHeader(QWidget* page, QVBoxLayout* pageLayout) {
     auto* grid = new QGridLayout;
     pageLayout->addLayout(grid);
     int row = 0;
     QList<QWidget*> order;
     for (const FieldSpec& spec : headerFields) {
         const QString name = QString::fromLatin1(spec.name);
-        if (name == QLatin1String("F_KELT")) {
-            m_producerButton = new QPushButton(QStringLiteral("Őstermelő"), page);
-            m_producerButton->setAutoDefault(false);
-            m_producerButton->installEventFilter(this);
-            grid->addWidget(m_producerButton, row, 0);
-            auto* summary = new QHBoxLayout;
-            summary->addWidget(new QLabel(QStringLiteral("Őstermelő adatai:"), page));
-            for (const auto& [display, column] : producerSummary) {
-                auto* label = new ElidedLabel(page);
-                label->setObjectName(QString::fromLatin1(display));
-                label->setProperty("column", QString::fromLatin1(column));
-                summary->addWidget(label);
-                m_displays.insert(label->objectName(), label);
-            }
-            summary->addStretch();
-            grid->addLayout(summary, row++, 1, 1, 3);
-        }
+        if (name == QLatin1String("F_KELT")) addProducerRow(page, grid, row++);
         QLineEdit* edit = addField(grid, row, 0, spec);
         m_fields.insert(name, edit);
         if (!spec.readOnly) order << edit;
@@ -181,7 +177,28 @@ TForm9::TForm9(App& app, QWidget* parent)
     m_fields.insert(statement->objectName(), statement);
     order << m_statementSwitch << statement;
     enableEnterNavigation(order);
+}
 
+// The "Őstermelő" button and the chosen producer's name and address beside it.
+void TForm9::addProducerRow(QWidget* page, QGridLayout* grid, int row) {
+    m_producerButton = new QPushButton(QStringLiteral("Őstermelő"), page);
+    m_producerButton->setAutoDefault(false);
+    m_producerButton->installEventFilter(this);
+    grid->addWidget(m_producerButton, row, 0);
+    auto* summary = new QHBoxLayout;
+    summary->addWidget(new QLabel(QStringLiteral("Őstermelő adatai:"), page));
+    for (const auto& [display, column] : producerSummary) {
+        auto* label = new ElidedLabel(page);
+        label->setObjectName(QString::fromLatin1(display));
+        label->setProperty("column", QString::fromLatin1(column));
+        summary->addWidget(label);
+        m_displays.insert(label->objectName(), label);
+    }
+    summary->addStretch();
+    grid->addLayout(summary, row, 1, 1, 3);
+}
+
+void TForm9::addHiddenFields(QWidget* page) {
     // Hidden: the header's ID (modify mode) and the chosen producer's code.
     for (const char* name : {"ID_FJFEJ", "F_OSTERMKOD"}) {
         auto* hidden = new QLineEdit(page);
@@ -190,31 +207,32 @@ TForm9::TForm9(App& app, QWidget* parent)
         hidden->setVisible(false);
         m_fields.insert(hidden->objectName(), hidden);
     }
+}
 
+void TForm9::layoutAmounts(QWidget* page, QVBoxLayout* pageLayout) {
     auto* amounts = new QGridLayout;
     pageLayout->addLayout(amounts);
-    int column = 0;
-    for (const auto& [name, label] : ticketDisplays) {
-        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), 0, column);
-        auto* display = new QLineEdit(page);
-        display->setObjectName(QString::fromLatin1(name));
-        display->setReadOnly(true);
-        display->setAlignment(Qt::AlignRight);
-        amounts->addWidget(display, 1, column++);
-        m_fields.insert(display->objectName(), display);
-    }
+    addAmountDisplays(page, amounts, 0, ticketDisplays);
     amounts->addWidget(new QLabel(QStringLiteral("Eddig mindösszesen: "), page), 2, 0);
-    column = 0;
-    for (const auto& [name, label] : producerDisplays) {
-        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), 3, column);
+    addAmountDisplays(page, amounts, 3, producerDisplays);
+}
+
+// Labels on `row`, and under each a read-only display named after it.
+void TForm9::addAmountDisplays(QWidget* page, QGridLayout* amounts, int row,
+                               std::span<const std::pair<const char*, const char*>> displays) {
+    int column = 0;
+    for (const auto& [name, label] : displays) {
+        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), row, column);
         auto* display = new QLineEdit(page);
         display->setObjectName(QString::fromLatin1(name));
         display->setReadOnly(true);
         display->setAlignment(Qt::AlignRight);
-        amounts->addWidget(display, 4, column++);
+        amounts->addWidget(display, row + 1, column++);
         m_fields.insert(display->objectName(), display);
     }
+}
 
+TForm9::EntryButtons TForm9::layoutLines(QWidget* page, QVBoxLayout* pageLayout) {
     m_lineGrid = new QTableView(page);
     m_lineGrid->setObjectName(QStringLiteral("gridZQ20"));
     Query& lines = data().query("ZQ20");
@@ -236,16 +254,20 @@ TForm9::TForm9(App& app, QWidget* parent)
     pageLayout->addWidget(m_lineGrid, 1);
     auto* lineButtons = new QHBoxLayout;
     lineButtons->addWidget(new Navigator(lines, ui(), Navigator::Buttons::Moving, page));
-    auto* addLineButton = new QPushButton(QStringLiteral("Új"), page);
-    auto* changeLineButton = new QPushButton(QStringLiteral("Módosít"), page);
-    auto* deleteLineButton = new QPushButton(QStringLiteral("Töröl"), page);
-    for (QPushButton* b : {addLineButton, changeLineButton, deleteLineButton}) {
+    EntryButtons buttons;
+    buttons.addLine = new QPushButton(QStringLiteral("Új"), page);
+    buttons.changeLine = new QPushButton(QStringLiteral("Módosít"), page);
+    buttons.deleteLine = new QPushButton(QStringLiteral("Töröl"), page);
+    for (QPushButton* b : {buttons.addLine, buttons.changeLine, buttons.deleteLine}) {
         b->setAutoDefault(false);
         lineButtons->addWidget(b);
     }
     lineButtons->addStretch();
     pageLayout->addLayout(lineButtons);
+    return buttons;
+}
 
+void TForm9::layoutProducerTab(QTabWidget* tabs) {
     auto* producerPage = new QWidget(tabs);
     auto* producerForm = new QFormLayout(producerPage);
     for (const auto& [columnName, label] : producerTab) {
@@ -256,16 +278,20 @@ TForm9::TForm9(App& app, QWidget* parent)
         m_displays.insert(value->objectName(), value);
     }
     tabs->addTab(producerPage, QStringLiteral("őstermelő"));
+}
 
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Mégsem"), this);
-    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+void TForm9::layoutDialogButtons(QVBoxLayout* layout, EntryButtons& buttons) {
+    auto* row = new QHBoxLayout;
+    buttons.ok = new QPushButton(QStringLiteral("OK"), this);
+    buttons.cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    for (QPushButton* b : {buttons.ok, buttons.cancel}) b->setAutoDefault(false);
+    row->addStretch();
+    row->addWidget(buttons.ok);
+    row->addWidget(buttons.cancel);
+    layout->addLayout(row);
+}
 
+void TForm9::wire(const EntryButtons& buttons) {
     onClick(m_producerButton, [this] {
         const bool mouse = m_producerMouse;
         m_producerMouse = false;
@@ -278,23 +304,23 @@ TForm9::TForm9(App& app, QWidget* parent)
         connect(m_fields.value(QString::fromLatin1(name)), &QLineEdit::textChanged, this,
                 [this] { showAmounts(); });
     }
-    onClick(addLineButton, [this] { addLine(); });
-    onClick(changeLineButton, [this] { changeLine(); });
-    onClick(deleteLineButton, [this] { deleteLine(); });
-    onClick(ok, [this] { save(); });
-    onClick(cancel, [this] { reject(); });
+    onClick(buttons.addLine, [this] { addLine(); });
+    onClick(buttons.changeLine, [this] { changeLine(); });
+    onClick(buttons.deleteLine, [this] { deleteLine(); });
+    onClick(buttons.ok, [this] { save(); });
+    onClick(buttons.cancel, [this] { reject(); });
 
     Query& producer = data().query("ZQ31");
-    const auto showProducer = [this] {
-        const Query& q = data().query("ZQ31");
-        for (QLabel* label : std::as_const(m_displays)) {
-            const QString column = label->property("column").toString();
-            label->setText(producerDisplayText(q, column));
-        }
-    };
-    connect(&producer, &Query::reset, this, showProducer);
-    connect(&producer, &Query::currentChanged, this, showProducer);
-    resize(900, 700);
+    connect(&producer, &Query::reset, this, [this] { showProducerDisplays(); });
+    connect(&producer, &Query::currentChanged, this, [this] { showProducerDisplays(); });
+}
+
+void TForm9::showProducerDisplays() {
+    const Query& q = data().query("ZQ31");
+    for (QLabel* label : std::as_const(m_displays)) {
+        const QString column = label->property("column").toString();
+        label->setText(producerDisplayText(q, column));
+    }
 }
 
 bool TForm9::newMode() {

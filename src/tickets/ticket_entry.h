@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <span>
+#include <utility>
 
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_recheck.h"
@@ -10,10 +12,13 @@
 #include "ui/screen.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 
 // Ticket entry "Felvásárlási jegy bevitel": a new purchase ticket, or a change of an unprinted
 // one; the producer is chosen from the producer list and the lines are written by the line entry.
@@ -51,6 +56,26 @@ protected:
     void reject() override;
 
 private:
+    // The buttons the layout makes and the wiring connects.
+    struct EntryButtons {
+        QPushButton* addLine = nullptr;
+        QPushButton* changeLine = nullptr;
+        QPushButton* deleteLine = nullptr;
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    void layoutHeader(QWidget* page, QVBoxLayout* pageLayout);
+    void addProducerRow(QWidget* page, QGridLayout* grid, int row);
+    void addHiddenFields(QWidget* page);
+    void layoutAmounts(QWidget* page, QVBoxLayout* pageLayout);
+    void addAmountDisplays(QWidget* page, QGridLayout* amounts, int row,
+                           std::span<const std::pair<const char*, const char*>> displays);
+    EntryButtons layoutLines(QWidget* page, QVBoxLayout* pageLayout);
+    void layoutProducerTab(QTabWidget* tabs);
+    void layoutDialogButtons(QVBoxLayout* layout, EntryButtons& buttons);
+    void wire(const EntryButtons& buttons);
+    void showProducerDisplays();
+
     bool newMode();
     QString m_heldNumber;  // the number this new entry holds until it is saved or closed
     // The highest ID of the lines a cancelled entry had left under the new number, deleted when
