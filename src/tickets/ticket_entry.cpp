@@ -23,6 +23,7 @@
 #include "tickets/numbering.h"
 #include "tickets/ticket_list.h"
 #include "tickets/ticket_recheck.h"
+#include "tickets/ticket_rows.h"
 #include "ui/elided_label.h"
 #include "ui/grid_binding.h"
 #include "ui/navigator.h"
@@ -120,6 +121,7 @@ TForm9::TForm9(App& app, QWidget* parent)
     : Screen(app, QStringLiteral("TForm9"), QStringLiteral("Felvásárlási jegy bevitel"), parent) {
     settings::readForm9(run());
 
+    // Widgets are made in focus order: the tab order follows their creation.
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     layout->addWidget(tabs, 1);
@@ -127,29 +129,24 @@ TForm9::TForm9(App& app, QWidget* parent)
     auto* pageLayout = new QVBoxLayout(page);
     tabs->addTab(page, QStringLiteral("Felvásárlási jegy"));
 
+    layoutHeader(page, pageLayout);
+    addHiddenFields(page);
+    layoutAmounts(page, pageLayout);
+    EntryButtons buttons = layoutLines(page, pageLayout);
+    layoutProducerTab(tabs);
+    layoutDialogButtons(layout, buttons);
+    wire(buttons);
+    resize(900, 700);
+}
+
+void TForm9::layoutHeader(QWidget* page, QVBoxLayout* pageLayout) {
     auto* grid = new QGridLayout;
     pageLayout->addLayout(grid);
     int row = 0;
     QList<QWidget*> order;
     for (const FieldSpec& spec : headerFields) {
         const QString name = QString::fromLatin1(spec.name);
-        if (name == QLatin1String("F_KELT")) {
-            m_producerButton = new QPushButton(QStringLiteral("Őstermelő"), page);
-            m_producerButton->setAutoDefault(false);
-            m_producerButton->installEventFilter(this);
-            grid->addWidget(m_producerButton, row, 0);
-            auto* summary = new QHBoxLayout;
-            summary->addWidget(new QLabel(QStringLiteral("Őstermelő adatai:"), page));
-            for (const auto& [display, column] : producerSummary) {
-                auto* label = new ElidedLabel(page);
-                label->setObjectName(QString::fromLatin1(display));
-                label->setProperty("column", QString::fromLatin1(column));
-                summary->addWidget(label);
-                m_displays.insert(label->objectName(), label);
-            }
-            summary->addStretch();
-            grid->addLayout(summary, row++, 1, 1, 3);
-        }
+        if (name == QLatin1String("F_KELT")) addProducerRow(page, grid, row++);
         QLineEdit* edit = addField(grid, row, 0, spec);
         m_fields.insert(name, edit);
         if (!spec.readOnly) order << edit;
@@ -180,7 +177,28 @@ TForm9::TForm9(App& app, QWidget* parent)
     m_fields.insert(statement->objectName(), statement);
     order << m_statementSwitch << statement;
     enableEnterNavigation(order);
+}
 
+// The "Őstermelő" button and the chosen producer's name and address beside it.
+void TForm9::addProducerRow(QWidget* page, QGridLayout* grid, int row) {
+    m_producerButton = new QPushButton(QStringLiteral("Őstermelő"), page);
+    m_producerButton->setAutoDefault(false);
+    m_producerButton->installEventFilter(this);
+    grid->addWidget(m_producerButton, row, 0);
+    auto* summary = new QHBoxLayout;
+    summary->addWidget(new QLabel(QStringLiteral("Őstermelő adatai:"), page));
+    for (const auto& [display, column] : producerSummary) {
+        auto* label = new ElidedLabel(page);
+        label->setObjectName(QString::fromLatin1(display));
+        label->setProperty("column", QString::fromLatin1(column));
+        summary->addWidget(label);
+        m_displays.insert(label->objectName(), label);
+    }
+    summary->addStretch();
+    grid->addLayout(summary, row, 1, 1, 3);
+}
+
+void TForm9::addHiddenFields(QWidget* page) {
     // Hidden: the header's ID (modify mode) and the chosen producer's code.
     for (const char* name : {"ID_FJFEJ", "F_OSTERMKOD"}) {
         auto* hidden = new QLineEdit(page);
@@ -189,31 +207,32 @@ TForm9::TForm9(App& app, QWidget* parent)
         hidden->setVisible(false);
         m_fields.insert(hidden->objectName(), hidden);
     }
+}
 
+void TForm9::layoutAmounts(QWidget* page, QVBoxLayout* pageLayout) {
     auto* amounts = new QGridLayout;
     pageLayout->addLayout(amounts);
-    int column = 0;
-    for (const auto& [name, label] : ticketDisplays) {
-        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), 0, column);
-        auto* display = new QLineEdit(page);
-        display->setObjectName(QString::fromLatin1(name));
-        display->setReadOnly(true);
-        display->setAlignment(Qt::AlignRight);
-        amounts->addWidget(display, 1, column++);
-        m_fields.insert(display->objectName(), display);
-    }
+    addAmountDisplays(page, amounts, 0, ticketDisplays);
     amounts->addWidget(new QLabel(QStringLiteral("Eddig mindösszesen: "), page), 2, 0);
-    column = 0;
-    for (const auto& [name, label] : producerDisplays) {
-        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), 3, column);
+    addAmountDisplays(page, amounts, 3, producerDisplays);
+}
+
+// Labels on `row`, and under each a read-only display named after it.
+void TForm9::addAmountDisplays(QWidget* page, QGridLayout* amounts, int row,
+                               std::span<const std::pair<const char*, const char*>> displays) {
+    int column = 0;
+    for (const auto& [name, label] : displays) {
+        amounts->addWidget(new QLabel(QString::fromUtf8(label), page), row, column);
         auto* display = new QLineEdit(page);
         display->setObjectName(QString::fromLatin1(name));
         display->setReadOnly(true);
         display->setAlignment(Qt::AlignRight);
-        amounts->addWidget(display, 4, column++);
+        amounts->addWidget(display, row + 1, column++);
         m_fields.insert(display->objectName(), display);
     }
+}
 
+TForm9::EntryButtons TForm9::layoutLines(QWidget* page, QVBoxLayout* pageLayout) {
     m_lineGrid = new QTableView(page);
     m_lineGrid->setObjectName(QStringLiteral("gridZQ20"));
     Query& lines = data().query("ZQ20");
@@ -235,16 +254,20 @@ TForm9::TForm9(App& app, QWidget* parent)
     pageLayout->addWidget(m_lineGrid, 1);
     auto* lineButtons = new QHBoxLayout;
     lineButtons->addWidget(new Navigator(lines, ui(), Navigator::Buttons::Moving, page));
-    auto* addLineButton = new QPushButton(QStringLiteral("Új"), page);
-    auto* changeLineButton = new QPushButton(QStringLiteral("Módosít"), page);
-    auto* deleteLineButton = new QPushButton(QStringLiteral("Töröl"), page);
-    for (QPushButton* b : {addLineButton, changeLineButton, deleteLineButton}) {
+    EntryButtons buttons;
+    buttons.addLine = new QPushButton(QStringLiteral("Új"), page);
+    buttons.changeLine = new QPushButton(QStringLiteral("Módosít"), page);
+    buttons.deleteLine = new QPushButton(QStringLiteral("Töröl"), page);
+    for (QPushButton* b : {buttons.addLine, buttons.changeLine, buttons.deleteLine}) {
         b->setAutoDefault(false);
         lineButtons->addWidget(b);
     }
     lineButtons->addStretch();
     pageLayout->addLayout(lineButtons);
+    return buttons;
+}
 
+void TForm9::layoutProducerTab(QTabWidget* tabs) {
     auto* producerPage = new QWidget(tabs);
     auto* producerForm = new QFormLayout(producerPage);
     for (const auto& [columnName, label] : producerTab) {
@@ -255,16 +278,20 @@ TForm9::TForm9(App& app, QWidget* parent)
         m_displays.insert(value->objectName(), value);
     }
     tabs->addTab(producerPage, QStringLiteral("őstermelő"));
+}
 
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Mégsem"), this);
-    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+void TForm9::layoutDialogButtons(QVBoxLayout* layout, EntryButtons& buttons) {
+    auto* row = new QHBoxLayout;
+    buttons.ok = new QPushButton(QStringLiteral("OK"), this);
+    buttons.cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    for (QPushButton* b : {buttons.ok, buttons.cancel}) b->setAutoDefault(false);
+    row->addStretch();
+    row->addWidget(buttons.ok);
+    row->addWidget(buttons.cancel);
+    layout->addLayout(row);
+}
 
+void TForm9::wire(const EntryButtons& buttons) {
     onClick(m_producerButton, [this] {
         const bool mouse = m_producerMouse;
         m_producerMouse = false;
@@ -277,23 +304,23 @@ TForm9::TForm9(App& app, QWidget* parent)
         connect(m_fields.value(QString::fromLatin1(name)), &QLineEdit::textChanged, this,
                 [this] { showAmounts(); });
     }
-    onClick(addLineButton, [this] { addLine(); });
-    onClick(changeLineButton, [this] { changeLine(); });
-    onClick(deleteLineButton, [this] { deleteLine(); });
-    onClick(ok, [this] { save(); });
-    onClick(cancel, [this] { reject(); });
+    onClick(buttons.addLine, [this] { addLine(); });
+    onClick(buttons.changeLine, [this] { changeLine(); });
+    onClick(buttons.deleteLine, [this] { deleteLine(); });
+    onClick(buttons.ok, [this] { save(); });
+    onClick(buttons.cancel, [this] { reject(); });
 
     Query& producer = data().query("ZQ31");
-    const auto showProducer = [this] {
-        const Query& q = data().query("ZQ31");
-        for (QLabel* label : std::as_const(m_displays)) {
-            const QString column = label->property("column").toString();
-            label->setText(producerDisplayText(q, column));
-        }
-    };
-    connect(&producer, &Query::reset, this, showProducer);
-    connect(&producer, &Query::currentChanged, this, showProducer);
-    resize(900, 700);
+    connect(&producer, &Query::reset, this, [this] { showProducerDisplays(); });
+    connect(&producer, &Query::currentChanged, this, [this] { showProducerDisplays(); });
+}
+
+void TForm9::showProducerDisplays() {
+    const Query& q = data().query("ZQ31");
+    for (QLabel* label : std::as_const(m_displays)) {
+        const QString column = label->property("column").toString();
+        label->setText(producerDisplayText(q, column));
+    }
 }
 
 bool TForm9::newMode() {
@@ -323,21 +350,11 @@ bool TForm9::dropLeftoverLines() {
 
 void TForm9::openLines() {
     dropLeftoverLines();
-    Query& q = data().query("ZQ20");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam= :p1 ORDER BY ID_fjsor"));
-    q.bindText("p1", documentNumber());
-    q.open();
+    openTicketLines(data(), documentNumber());
 }
 
 void TForm9::openProducer() {
-    Query& q = data().query("ZQ31");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"));
-    q.bindText("p1", producerCode());
-    q.open();
+    openProducerByCode(data(), producerCode());
 }
 
 void TForm9::fill() {
@@ -409,17 +426,7 @@ void TForm9::done(int result) {
 // The lines this new entry saved under its number while the ticket itself is not saved yet.
 int TForm9::unsavedTicketLines() {
     if (!newMode() || m_heldNumber.isEmpty()) return 0;
-    Query& q = data().query("ZQ21");
-    q.close();
-    q.setSql(QStringLiteral(
-        "SELECT count(*) AS db FROM Fjsor WHERE s_Bszam = :p1 AND ID_fjsor > :p2 AND NOT EXISTS "
-        "(SELECT 1 FROM FjFej WHERE f_bszam = :p1)"));
-    q.bindText("p1", documentNumber());
-    q.bindInt("p2", m_leftoverLinesUpTo);
-    q.open();
-    const int count = int(q.integer(QStringLiteral("db")));
-    q.close();
-    return count;
+    return unsavedLineCount(data(), documentNumber(), m_leftoverLinesUpTo);
 }
 
 void TForm9::reject() {
@@ -476,35 +483,18 @@ void TForm9::startNewTicket(const QString& number) {
 }
 
 void TForm9::reloadSums() {
-    Query& sums = data().query("ZQ21");
-    sums.close();
-    sums.clearSql();
-    sums.addSql(QStringLiteral(
-        "SELECT s_bszam, SUM(s_felvar) AS far, SUM(s_kompfelar) AS kfelar, SUM(s_vetelar) AS var"));
-    sums.addSql(QStringLiteral("FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam"));
-    sums.bindText("p1", documentNumber());
-    sums.open();
-    m_far = sums.number("far");
-    m_kfelar = sums.number("kfelar");
-    m_var = sums.number("var");
+    const LineSums ticket = ticketLineSums(data(), documentNumber());
+    m_far = ticket.purchasePrice;
+    m_kfelar = ticket.compensation;
+    m_var = ticket.price;
     m_fields.value("far")->setText(groupedInteger(m_far));
     m_fields.value("kfelar")->setText(groupedInteger(m_kfelar));
     m_fields.value("var")->setText(groupedInteger(m_var));
 
-    Query& producer = data().query("ZQ22");
-    producer.close();
-    producer.clearSql();
-    producer.addSql(
-        QStringLiteral("SELECT f_ostermkod, SUM(s_felvar) AS far1, SUM(s_kompfelar) AS kfelar1, "
-                       "SUM(s_vetelar) AS var1"));
-    producer.addSql(QStringLiteral("FROM Fjsor JOIN Fjfej ON Fjfej.f_Bszam = Fjsor.s_Bszam"));
-    producer.addSql(QStringLiteral("JOIN Ostermelo ON Fjfej.f_ostermkod = Ostermelo.o_Kod"));
-    producer.addSql(QStringLiteral("WHERE FjFej.f_ostermkod = :p1 GROUP BY f_ostermkod"));
-    producer.bindText("p1", producerCode());
-    producer.open();
-    m_fields.value("far1")->setText(groupedInteger(producer.number("far1")));
-    m_fields.value("kfelar1")->setText(groupedInteger(producer.number("kfelar1")));
-    m_fields.value("var1")->setText(groupedInteger(producer.number("var1")));
+    const LineSums producer = producerLineSums(data(), producerCode());
+    m_fields.value("far1")->setText(groupedInteger(producer.purchasePrice));
+    m_fields.value("kfelar1")->setText(groupedInteger(producer.compensation));
+    m_fields.value("var1")->setText(groupedInteger(producer.price));
 }
 
 void TForm9::showAmounts() {
@@ -644,12 +634,7 @@ void TForm9::deleteLine() {
     const bool deleted = guardQuietly(failed, [&] {
         refused = changeRefusal();
         if (!refused.isEmpty()) return;
-        Query& q = data().query("ZQ21");
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("DELETE FROM Fjsor WHERE ID_fjsor = :p1"));
-        q.bindInt("p1", id);
-        q.execSql();
+        deleteTicketLine(data(), id);
     });
     ui().message(!refused.isEmpty() ? refused
                  : deleted          ? QStringLiteral("Az tételsor törölve!")
@@ -717,14 +702,7 @@ bool TForm9::checksPass() {
     }
 
     dropLeftoverLines();
-    Query& count = data().query("ZQ21");
-    count.close();
-    count.clearSql();
-    count.addSql(QStringLiteral(
-        "SELECT s_bszam, count(s_bszam) AS sdb FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam"));
-    count.bindText("p1", documentNumber());
-    count.open();
-    if (count.integer("sdb") == 0)
+    if (ticketLineCount(data(), documentNumber()) == 0)
         return refuse(QStringLiteral("Nincs a felvásárlási jegynek tételsora!"), m_producerButton);
 
     if (!data().query("ZQ31").active()) openProducer();  // a commit elsewhere closes it
@@ -770,41 +748,27 @@ void TForm9::save() {
     recompute();
 }
 
-void TForm9::bindHeader(Query& q, bool change) {
+TicketHeader TForm9::enteredHeader() {
     const auto text = [this](const char* name) {
         return m_fields.value(QString::fromLatin1(name))->text();
     };
-    q.bindText("p1", documentNumber());
-    q.bindText("p2", run().buyerCode);
-    q.bindText("p3", producerCode());
-    q.bindDate("p4", text("F_KELT"));
-    q.bindNumber("p5", text("F_SZJA"));
-    q.bindText("p6", text("F_MEGJ"));
-    const QString transfer = m_transfer->isChecked() ? QStringLiteral("x") : QStringLiteral(" ");
-    const QString statement =
-        m_statementSwitch->isChecked() ? text("F_NYILATK") : QStringLiteral(" ");
-    if (!change) {
-        q.bindDate("p7", text("F_FELVKELT"));
-        q.bindDate("p8", text("F_FIZKELT"));
-        q.bindText("p9", transfer);
-        q.bindText("p10", statement);
-        q.bindNumber("p11", text("F_LEVONAS"));
-        q.bindNumber("p12", text("F_JARULSZAZ"));
-        q.bindNumber("p13", run().payable);  // the display groups its digits
-        q.bindText("p14", QStringLiteral("1"));
-        q.bindDouble("p15", m_amounts.ticketTotal);
-        return;
-    }
-    q.bindText("p0", text("ID_FJFEJ"));
-    q.bindText("p7", QStringLiteral(" "));  // a changed ticket counts as not printed again
-    q.bindDate("p8", text("F_FELVKELT"));
-    q.bindDate("p9", text("F_FIZKELT"));
-    q.bindText("p10", transfer);
-    q.bindText("p11", statement);
-    q.bindNumber("p12", text("F_LEVONAS"));
-    q.bindNumber("p13", text("F_JARULSZAZ"));
-    q.bindNumber("p14", run().payable);
-    q.bindDouble("p15", m_amounts.ticketTotal);
+    TicketHeader header;
+    header.id = text("ID_FJFEJ");
+    header.number = documentNumber();
+    header.buyerCode = run().buyerCode;
+    header.producerCode = producerCode();
+    header.issued = text("F_KELT");
+    header.szja = text("F_SZJA");
+    header.note = text("F_MEGJ");
+    header.purchased = text("F_FELVKELT");
+    header.paid = text("F_FIZKELT");
+    header.transfer = m_transfer->isChecked() ? QStringLiteral("x") : QStringLiteral(" ");
+    header.statement = m_statementSwitch->isChecked() ? text("F_NYILATK") : QStringLiteral(" ");
+    header.deduction = text("F_LEVONAS");
+    header.contribution = text("F_JARULSZAZ");
+    header.payable = run().payable;  // the display groups its digits
+    header.total = m_amounts.ticketTotal;
+    return header;
 }
 
 bool TForm9::writeNew() {
@@ -814,20 +778,7 @@ bool TForm9::writeNew() {
         QStringLiteral("Hiba94: Újban, INSERT a Fjfejben "), [&] {
             // The numbering row is read again, locked, inside this transaction.
             claimDocumentNumber(data(), run().buyerCode, number);
-            Query& q = data().query("ZQ11");
-            q.close();
-            q.clearSql();
-            q.addSql(
-                QStringLiteral("INSERT INTO FjFej ( f_bszam, f_akod, f_ostermkod, f_kelt, f_szja, "
-                               "f_megj, f_felvkelt,"));
-            q.addSql(
-                QStringLiteral("f_fizkelt, f_utal, f_nyilatk, f_levonas, f_jarulszaz, "
-                               "f_muvktg, f_tipus, f_sumvar )"));
-            q.addSql(
-                QStringLiteral("VALUES ( :p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, "
-                               ":p12, :p13, :p14, :p15 )"));
-            bindHeader(q, false);
-            q.execSql();
+            insertTicketHeader(data(), enteredHeader());
             run().lastSavedTicketNumber = number;
             // The ticket stands even when the numbering row cannot follow it.
             const QString numberingFailed = QStringLiteral("Hiba93: Új UPDATE Sorszam -ba ");
@@ -842,21 +793,7 @@ bool TForm9::writeChange() {
                     QStringLiteral("Hiba95: Módositás, UPDATE a Fjegy fejben "), [&] {
                         const QString refused = changeRefusal();
                         if (!refused.isEmpty()) throw WriteRefused(refused);
-                        Query& q = data().query("ZQ11");
-                        q.close();
-                        q.clearSql();
-                        q.addSql(
-                            QStringLiteral("UPDATE FjFej SET ID_fjFej = :p0, f_bszam = :p1, "
-                                           "f_akod = :p2, f_ostermkod = :p3,"));
-                        q.addSql(QStringLiteral(
-                            "f_kelt = :p4, f_szja = :p5, f_megj = :p6, f_prn = :p7, f_felvkelt = "
-                            ":p8, f_fizkelt = :p9,"));
-                        q.addSql(QStringLiteral(
-                            "f_utal = :p10, f_nyilatk = :p11, f_levonas = :p12, f_jarulszaz = "
-                            ":p13, f_muvktg = :p14,"));
-                        q.addSql(QStringLiteral("f_sumvar = :p15 WHERE ID_fjFej = :p0"));
-                        bindHeader(q, true);
-                        q.execSql();
+                        updateTicketHeader(data(), enteredHeader());
                         run().lastSavedTicketNumber = documentNumber();
                     });
 }

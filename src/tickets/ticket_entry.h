@@ -3,16 +3,22 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <span>
+#include <utility>
 
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_recheck.h"
+#include "tickets/ticket_rows.h"
 #include "ui/screen.h"
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 
 // Ticket entry "Felvásárlási jegy bevitel": a new purchase ticket, or a change of an unprinted
 // one; the producer is chosen from the producer list and the lines are written by the line entry.
@@ -50,6 +56,26 @@ protected:
     void reject() override;
 
 private:
+    // The buttons the layout makes and the wiring connects.
+    struct EntryButtons {
+        QPushButton* addLine = nullptr;
+        QPushButton* changeLine = nullptr;
+        QPushButton* deleteLine = nullptr;
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    void layoutHeader(QWidget* page, QVBoxLayout* pageLayout);
+    void addProducerRow(QWidget* page, QGridLayout* grid, int row);
+    void addHiddenFields(QWidget* page);
+    void layoutAmounts(QWidget* page, QVBoxLayout* pageLayout);
+    void addAmountDisplays(QWidget* page, QGridLayout* amounts, int row,
+                           std::span<const std::pair<const char*, const char*>> displays);
+    EntryButtons layoutLines(QWidget* page, QVBoxLayout* pageLayout);
+    void layoutProducerTab(QTabWidget* tabs);
+    void layoutDialogButtons(QVBoxLayout* layout, EntryButtons& buttons);
+    void wire(const EntryButtons& buttons);
+    void showProducerDisplays();
+
     bool newMode();
     QString m_heldNumber;  // the number this new entry holds until it is saved or closed
     // The highest ID of the lines a cancelled entry had left under the new number, deleted when
@@ -80,7 +106,8 @@ private:
     // What another desk did to the saved ticket since fill(), as the numbered refusal; "" when
     // nothing.
     QString changeRefusal();
-    void bindHeader(Query& q, bool change);
+    // The header as the fields hold it now, for the insert or the update.
+    TicketHeader enteredHeader();
 
     QMap<QString, QLineEdit*> m_fields;  // by column or widget name
     QMap<QString, QLabel*> m_labels;     // labels of the optional fields, by field name

@@ -139,8 +139,26 @@ void TForm8::locateLastSaved(App& app) {
 
 TForm8::TForm8(App& app, QWidget* parent)
     : Screen(app, QStringLiteral("TForm8"), QStringLiteral("Felvásárlási jegy"), parent) {
+    // Widgets are made in focus order: the tab order follows their creation.
     auto* layout = new QVBoxLayout(this);
+    layoutHeader(layout);
 
+    m_tabs = new QTabWidget(this);
+    layout->addWidget(m_tabs, 1);
+    layoutListPage();
+    layoutLinesPage();
+    layoutProducerPage();
+
+    QPushButton* find = layoutSearch(layout);
+    const ListButtons buttons = layoutButtons(layout);
+    wire(find, buttons);
+
+    resize(900, 650);
+    openList(app);
+    m_listJustOpened = true;
+}
+
+void TForm8::layoutHeader(QVBoxLayout* layout) {
     auto* header = new QGroupBox(QStringLiteral("Felvásárlási jegy fejsor adata"), this);
     auto* headerColumns = new QHBoxLayout(header);
     auto* left = new QFormLayout;
@@ -150,10 +168,9 @@ TForm8::TForm8(App& app, QWidget* parent)
     m_headerValues = addValueLabels(header, left, headerFields, 6);
     m_headerValues += addValueLabels(header, right, headerFields + 6, std::size(headerFields) - 6);
     layout->addWidget(header);
+}
 
-    m_tabs = new QTabWidget(this);
-    layout->addWidget(m_tabs, 1);
-
+void TForm8::layoutListPage() {
     auto* listPage = new QWidget(m_tabs);
     auto* listLayout = new QVBoxLayout(listPage);
     m_order = new QLabel(QStringLiteral("Fejsor rendezettsége:"), listPage);
@@ -178,7 +195,9 @@ TForm8::TForm8(App& app, QWidget* parent)
     listLayout->addWidget(m_grid, 1);
     listLayout->addWidget(new Navigator(list, ui(), Navigator::Buttons::Moving, listPage));
     m_tabs->addTab(listPage, QStringLiteral("Fejsor"));
+}
 
+void TForm8::layoutLinesPage() {
     auto* linesPage = new QWidget(m_tabs);
     auto* linesLayout = new QVBoxLayout(linesPage);
     auto* lineGrid = makeGrid(linesPage, QStringLiteral("gridZQ20"));
@@ -201,7 +220,9 @@ TForm8::TForm8(App& app, QWidget* parent)
     linesLayout->addWidget(lineGrid, 1);
     linesLayout->addWidget(new Navigator(lines, ui(), Navigator::Buttons::Moving, linesPage));
     m_tabs->addTab(linesPage, QStringLiteral("Tételsor"));
+}
 
+void TForm8::layoutProducerPage() {
     auto* producerPage = new QWidget(m_tabs);
     auto* producerColumns = new QHBoxLayout(producerPage);
     auto* producerLeft = new QFormLayout;
@@ -213,7 +234,9 @@ TForm8::TForm8(App& app, QWidget* parent)
     m_producerValues += addValueLabels(producerPage, producerRight, producerFields + half,
                                        std::size(producerFields) - half);
     m_tabs->addTab(producerPage, QStringLiteral("Östermelő"));
+}
 
+QPushButton* TForm8::layoutSearch(QVBoxLayout* layout) {
     auto* searchRow = new QHBoxLayout;
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));
@@ -223,43 +246,48 @@ TForm8::TForm8(App& app, QWidget* parent)
     searchRow->addWidget(m_search);
     searchRow->addWidget(find);
     layout->addLayout(searchRow);
+    return find;
+}
 
-    auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("Új"), this);
+TForm8::ListButtons TForm8::layoutButtons(QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    ListButtons buttons;
+    buttons.add = new QPushButton(QStringLiteral("Új"), this);
     m_modify = new QPushButton(QStringLiteral("Módosít"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Mégsem"), this);
-    auto* view = new QPushButton(QStringLiteral("Megtekint"), this);
-    auto* print = new QPushButton(QStringLiteral("Nyomtat"), this);
+    buttons.cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    buttons.view = new QPushButton(QStringLiteral("Megtekint"), this);
+    buttons.print = new QPushButton(QStringLiteral("Nyomtat"), this);
     m_void = new QPushButton(QStringLiteral("Érvénytelenit"), this);
     m_void->setToolTip(
         QStringLiteral("Stornó. A kiválasztott bizonylat mennyiség minusz eggyel szorzása és új "
                        "bizonylatszámon létrehozva."));
-    for (QPushButton* b : {add, m_modify, cancel, view, print, m_void}) {
+    for (QPushButton* b :
+         {buttons.add, m_modify, buttons.cancel, buttons.view, buttons.print, m_void}) {
         b->setAutoDefault(false);
-        buttons->addWidget(b);
+        row->addWidget(b);
     }
-    layout->addLayout(buttons);
+    layout->addLayout(row);
     m_modify->installEventFilter(this);
+    return buttons;
+}
 
+void TForm8::wire(QPushButton* find, const ListButtons& buttons) {
     onClick(find, [this] { search(); });
-    onClick(add, [this] { newTicket(); });
+    onClick(buttons.add, [this] { newTicket(); });
     onClick(m_modify, [this] { modifyTicket(); });
-    onClick(cancel, [this] { reject(); });
-    onClick(view, [this] { output(QStringLiteral("Megtekint")); });
-    onClick(print, [this] { output(QStringLiteral("Nyomtat")); });
+    onClick(buttons.cancel, [this] { reject(); });
+    onClick(buttons.view, [this] { output(QStringLiteral("Megtekint")); });
+    onClick(buttons.print, [this] { output(QStringLiteral("Nyomtat")); });
     onClick(m_void, [this] { voidTicket(); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { guard(ui(), [&] { sortByColumn(section); }); });
     connectGuarded(m_tabs, &QTabWidget::currentChanged, this, ui(), [this] { tabChanged(); });
+    Query& list = data().query("ZQ10");
     connect(&list, &Query::currentChanged, this, [this] { showHeader(); });
     connect(&list, &Query::reset, this, [this] { showHeader(); });
     Query& producer = data().query("ZQ31");
     connect(&producer, &Query::currentChanged, this, [this] { showProducer(); });
     connect(&producer, &Query::reset, this, [this] { showProducer(); });
-
-    resize(900, 650);
-    openList(app);
-    m_listJustOpened = true;
 }
 
 QString TForm8::orderLabel() const {

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 class QueryModel;
 
 // Ticket list "Felvásárlási jegy": the current buyer's tickets and voiding documents; its current
@@ -32,6 +33,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The buttons the layout makes and the wiring connects, besides "Módosít" and
+    // "Érvénytelenit", which the screen keeps.
+    struct ListButtons {
+        QPushButton* add = nullptr;
+        QPushButton* cancel = nullptr;
+        QPushButton* view = nullptr;
+        QPushButton* print = nullptr;
+    };
+    void layoutHeader(QVBoxLayout* layout);
+    void layoutListPage();
+    void layoutLinesPage();
+    void layoutProducerPage();
+    QPushButton* layoutSearch(QVBoxLayout* layout);
+    ListButtons layoutButtons(QVBoxLayout* layout);
+    void wire(QPushButton* find, const ListButtons& buttons);
+
     void sortByColumn(int column);
     void search();
     void tabChanged();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class TData;
+
+// The statements of the ticket entry, beside the rows they read and write. Each runs on the pool
+// query the entry has always used and leaves it open on its result, so the grids, the producer
+// displays and anything reading those queries afterwards see what they saw before.
+
+// Purchase price, compensation surcharge and price paid summed over lines (0 without lines).
+struct LineSums {
+    double purchasePrice = 0;  // s_felvar
+    double compensation = 0;   // s_kompfelar
+    double price = 0;          // s_vetelar
+};
+
+// The ticket's lines, in ZQ20 in order of entry: what the entry's line grid shows.
+void openTicketLines(TData& data, const QString& number);
+
+// The producer with the code, in ZQ31 (no row for an empty or unknown code).
+void openProducerByCode(TData& data, const QString& producerCode);
+
+// The sums of the lines under the document number, in ZQ21.
+LineSums ticketLineSums(TData& data, const QString& number);
+
+// The sums of the lines of every ticket of the producer, in ZQ22. Only tickets whose producer is
+// in the producer table count.
+LineSums producerLineSums(TData& data, const QString& producerCode);
+
+// How many lines the document number has, in ZQ21.
+int ticketLineCount(TData& data, const QString& number);
+
+// How many lines sit under the number with an ID above `afterLineId` while no header carries the
+// number: the lines a new entry saved before its ticket is saved. In ZQ21, closed afterwards.
+int unsavedLineCount(TData& data, const QString& number, int afterLineId);
+
+// Deletes one line by its ID, in ZQ21. Not committed here.
+void deleteTicketLine(TData& data, std::int64_t lineId);
+
+// A ticket header as the entry writes it: the texts as typed (dates "yyyy.mm.dd", numbers with
+// "," as decimal separator), checked by the entry before the write; a text that is not a date or
+// a number throws ConversionError.
+struct TicketHeader {
+    QString id;            // ID_FJFEJ: the header to change; unused by the insert
+    QString number;        // f_bszam
+    QString buyerCode;     // f_akod
+    QString producerCode;  // f_ostermkod
+    QString issued;        // f_kelt
+    QString szja;          // f_szja
+    QString note;          // f_megj
+    QString purchased;     // f_felvkelt
+    QString paid;          // f_fizkelt
+    QString transfer;      // f_utal: "x" by transfer, " " in cash
+    QString statement;     // f_nyilatk
+    QString deduction;     // f_levonas
+    QString contribution;  // f_jarulszaz
+    QString payable;       // f_muvktg: the payable amount as a whole number
+    double total = 0;      // f_sumvar: the sum of the lines' prices paid
+};
+
+// Writes a new purchase ticket's header (type "1") in ZQ11, in the open transaction.
+void insertTicketHeader(TData& data, const TicketHeader& header);
+
+// Writes the changed header over the one with `header.id` in ZQ11, in the open transaction; the
+// changed ticket counts as not printed.
+void updateTicketHeader(TData& data, const TicketHeader& header);
