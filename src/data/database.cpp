@@ -542,50 +542,36 @@ Database::Bound Database::bind(IStatement* statement, const std::vector<Value>& 
 
 int Database::execute(const QString& sql, const std::vector<Value>& params) {
     const std::lock_guard lock(m_inUse);
-    IStatement* statement = prepare(sql);
-    try {
-        Bound bound = bind(statement, params);
-        const int rows = call([&](ThrowStatusWrapper* s) {
-            if (statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR) {
-                IResultSet* rs = statement->openCursor(s, m_transaction, bound.meta.get(),
-                                                       bound.buffer.data(), nullptr, 0);
-                rs->close(s);
-                return 0;
-            }
-            statement->execute(s, m_transaction, bound.meta.get(), bound.buffer.data(), nullptr,
-                               nullptr);
-            return static_cast<int>(statement->getAffectedRecords(s));
-        });
-        statement->release();
-        return rows;
-    } catch (...) {
-        statement->release();
-        throw;
-    }
+    const Held<IStatement> statement(prepare(sql));
+    const Bound bound = bind(statement.get(), params);
+    return call([&](ThrowStatusWrapper* s) {
+        if (statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR) {
+            Held<IResultSet> rows(statement->openCursor(s, m_transaction, bound.meta.get(),
+                                                        bound.buffer.data(), nullptr, 0));
+            rows->close(s);
+            (void)rows.release();  // a closed result set has released itself
+            return 0;
+        }
+        statement->execute(s, m_transaction, bound.meta.get(), bound.buffer.data(), nullptr,
+                           nullptr);
+        return static_cast<int>(statement->getAffectedRecords(s));
+    });
 }
 
 Database::Description Database::describe(const QString& sql) {
     const std::lock_guard lock(m_inUse);
-    IStatement* statement = prepare(sql);
+    const Held<IStatement> statement(prepare(sql));
     Description description;
-    try {
-        call([&](ThrowStatusWrapper* s) {
-            IMessageMetadata* out = statement->getOutputMetadata(s);
-            const unsigned count = out->getCount(s);
-            for (unsigned i = 0; i < count; ++i) {
-                description.fieldNames << QString::fromLatin1(out->getAlias(s, i)).trimmed();
-                description.fieldTypes.push_back(
-                    fieldTypeOf(out->getType(s, i), out->getScale(s, i)));
-            }
-            out->release();
-            const char* plan = statement->getPlan(s, false);
-            description.plan = plan ? QString::fromLatin1(plan) : QString();
-        });
-    } catch (...) {
-        statement->release();
-        throw;
-    }
-    statement->release();
+    call([&](ThrowStatusWrapper* s) {
+        const Held<IMessageMetadata> out(statement->getOutputMetadata(s));
+        const unsigned count = out->getCount(s);
+        for (unsigned i = 0; i < count; ++i) {
+            description.fieldNames << QString::fromLatin1(out->getAlias(s, i)).trimmed();
+            description.fieldTypes.push_back(fieldTypeOf(out->getType(s, i), out->getScale(s, i)));
+        }
+        const char* plan = statement->getPlan(s, false);
+        description.plan = plan ? QString::fromLatin1(plan) : QString();
+    });
     return description;
 }
 

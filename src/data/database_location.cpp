@@ -2,9 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "data/database_defaults.h"
 #include "data/paths.h"
 #include "data/settings_file.h"
-#include "data/tdata.h"
 
 namespace {
 // "inet://host…", "inet4://", "inet6://", "xnet://" and "wnet://": the protocol named.
@@ -42,11 +42,11 @@ DatabaseLocation resolveDatabaseLocation(const QString& workFolder, const QStrin
     DatabaseLocation location;
     location.name = environmentValue.trimmed();
     if (location.name.isEmpty()) location.name = setting("hely");
-    if (location.name.isEmpty()) location.name = QString::fromLatin1(TData::databaseFile);
+    if (location.name.isEmpty()) location.name = QString::fromLatin1(database_defaults::file);
     location.server = namesServer(location.name);
     if (!location.server) location.name = resolveIn(workFolder, location.name);
     location.user = setting("felhasznalo");
-    if (location.user.isEmpty()) location.user = QString::fromLatin1(TData::userName);
+    if (location.user.isEmpty()) location.user = QString::fromLatin1(database_defaults::userName);
     return location;
 }
 

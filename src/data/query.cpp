@@ -364,21 +364,11 @@ std::optional<bool> Query::locateByCount(int column, const QString& text, bool c
     if (order.isEmpty() || parts.leftJoins.empty() ||
         parts.leadingOrderColumn(m_fields).compare(m_fields.at(column), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QString key = parts.keyColumns.first();
-    const QString where = parts.where.isEmpty()
-                              ? QString()
-                              : QStringLiteral("(") + parts.where + QStringLiteral(") AND ");
-    const auto keysWhere = [&](const QString& condition, const QString& direction, int rows) {
-        return QStringLiteral("SELECT FIRST %1 %2, %3 FROM %4 WHERE %5%6 ORDER BY %3 %7")
-            .arg(rows)
-            .arg(key, order, parts.firstTable, where, condition, direction);
+    const auto keysWhere = [&](const QString& condition, bool descending, int rows) {
+        return parts.firstTableOrderKeysSql(order, condition, descending, rows);
     };
     const auto count = [&](const QString& condition, const std::map<QString, Value>& extra) {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + parts.firstTable;
-        if (!where.isEmpty() || !condition.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where +
-                   (condition.isEmpty() ? QStringLiteral("1 = 1") : condition);
-        const auto cursor = openWithParams(sql, extra);
+        const auto cursor = openWithParams(parts.firstTableCountSql(condition), extra);
         return cursor->next() ? static_cast<int>(cursor->current(0).asInteger()) : -1;
     };
     struct KeyRow {
@@ -395,17 +385,12 @@ std::optional<bool> Query::locateByCount(int column, const QString& text, bool c
         return rows;
     };
     try {
-        for (const SelectParts::LeftJoin& join : parts.leftJoins) {
-            const auto twice = m_db.open(
-                QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 "
-                               "HAVING COUNT(*) > 1")
-                    .arg(join.table, join.joinedColumn),
-                {});
-            if (twice->next()) return std::nullopt;
+        for (const QString& repeated : parts.repeatedJoinValuesSql()) {
+            if (m_db.open(repeated, {})->next()) return std::nullopt;
         }
         const int all = count({}, {});
         const std::vector<KeyRow> match =
-            keyRows(keysWhere(order + QStringLiteral(" STARTING WITH :keyed_text"), {}, 2),
+            keyRows(keysWhere(order + QStringLiteral(" STARTING WITH :keyed_text"), false, 2),
                     {{QStringLiteral("keyed_text"), Value::text(text)}});
         if (all < 0) return std::nullopt;
         const int before = static_cast<int>(m_rows.size());
@@ -419,11 +404,10 @@ std::optional<bool> Query::locateByCount(int column, const QString& text, bool c
         const std::map<QString, Value> at{
             {QStringLiteral("keyed_value"), Value::text(match[0].value)}};
         const int position = all - count(order + QStringLiteral(" >= :keyed_value"), at);
-        std::vector<KeyRow> earlier = keyRows(keysWhere(order + QStringLiteral(" < :keyed_value"),
-                                                        QStringLiteral("DESC"), windowRows),
-                                              at);
+        std::vector<KeyRow> earlier =
+            keyRows(keysWhere(order + QStringLiteral(" < :keyed_value"), true, windowRows), at);
         const std::vector<KeyRow> later =
-            keyRows(keysWhere(order + QStringLiteral(" >= :keyed_value"), {}, windowRows), at);
+            keyRows(keysWhere(order + QStringLiteral(" >= :keyed_value"), false, windowRows), at);
         if (later.empty() || later[0].id != match[0].id || position < 0 ||
             position - static_cast<int>(earlier.size()) < 0 ||
             position + static_cast<int>(later.size()) > all)

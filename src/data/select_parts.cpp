@@ -259,6 +259,40 @@ QString SelectParts::firstTableKeysSql(const QStringList& extra, const QString& 
     return sql;
 }
 
+QStringList SelectParts::repeatedJoinValuesSql() const {
+    QStringList statements;
+    for (const LeftJoin& join : leftJoins) {
+        statements << QStringLiteral(
+                          "SELECT FIRST 1 1 FROM %1 WHERE %2 IS NOT NULL GROUP BY %2 "
+                          "HAVING COUNT(*) > 1")
+                          .arg(join.table, join.joinedColumn);
+    }
+    return statements;
+}
+
+namespace {
+QString filterAnd(const QString& where, const QString& condition) {
+    if (where.isEmpty()) return condition;
+    return QStringLiteral("(") + where + QStringLiteral(") AND ") +
+           (condition.isEmpty() ? QStringLiteral("1 = 1") : condition);
+}
+}  // namespace
+
+QString SelectParts::firstTableCountSql(const QString& condition) const {
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + firstTable;
+    const QString filter = filterAnd(where, condition);
+    if (!filter.isEmpty()) sql += QStringLiteral(" WHERE ") + filter;
+    return sql;
+}
+
+QString SelectParts::firstTableOrderKeysSql(const QString& orderColumn, const QString& condition,
+                                            bool descending, int rows) const {
+    return QStringLiteral("SELECT FIRST %1 %2, %3 FROM %4 WHERE %5 ORDER BY %3%6")
+        .arg(rows)
+        .arg(keyColumns.first(), orderColumn, firstTable, filterAnd(where, condition),
+             descending ? QStringLiteral(" DESC") : QString());
+}
+
 QString SelectParts::rowsByKeySql(int count) const {
     QStringList names;
     for (int i = 0; i < count; ++i) names << QStringLiteral(":keyed_%1").arg(i);

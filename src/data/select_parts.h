@@ -35,6 +35,15 @@ struct SelectParts {
     // The same over the first table alone: its key, each join's first-table column, `extra`.
     // Empty when the joins are not all simple left joins.
     QString firstTableKeysSql(const QStringList& extra, const QString& orderBy) const;
+    // Statements over the first table alone, for locating a row of a large result by counting
+    // (its left joins must then match at most one row each: `repeatedJoinValuesSql` gives a row
+    // for a join whose joined column holds a value twice). Each keeps the statement's filter and
+    // adds `condition` (none when empty).
+    QStringList repeatedJoinValuesSql() const;
+    QString firstTableCountSql(const QString& condition) const;
+    // The first `rows` keys with their `orderColumn` values, in that column's order or reversed.
+    QString firstTableOrderKeysSql(const QString& orderColumn, const QString& condition,
+                                   bool descending, int rows) const;
     // SELECT of the same columns for the rows whose first key is one of `count` parameters
     // named ":keyed_0" ... within the same FROM and WHERE; no order.
     QString rowsByKeySql(int count) const;

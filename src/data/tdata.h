@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/database.h"
+#include "data/database_defaults.h"
 #include "data/query.h"
 #include "data/run_values.h"
 
@@ -31,10 +32,10 @@ struct TableView {
 class TData : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* databaseFile = "termaro.fdb";
-    static constexpr const char* userName = "SYSDBA";
-    static constexpr const char* password = "quorvenda";
-    static constexpr const char* charset = "WIN1250";
+    static constexpr const char* databaseFile = database_defaults::file;
+    static constexpr const char* userName = database_defaults::userName;
+    static constexpr const char* password = database_defaults::password;
+    static constexpr const char* charset = database_defaults::charset;
 
     explicit TData(RunValues& run, QObject* parent = nullptr);
     ~TData() override;
