@@ -543,7 +543,7 @@ Database::Bound Database::bind(IStatement* statement, const std::vector<Value>& 
 int Database::execute(const QString& sql, const std::vector<Value>& params) {
     const std::lock_guard lock(m_inUse);
     const Held<IStatement> statement(prepare(sql));
-    const Bound bound = bind(statement.get(), params);
+    Bound bound = bind(statement.get(), params);
     return call([&](ThrowStatusWrapper* s) {
         if (statement->getFlags(s) & IStatement::FLAG_HAS_CURSOR) {
             Held<IResultSet> rows(statement->openCursor(s, m_transaction, bound.meta.get(),
