@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "data/buyer_choice.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 // The buyer a run works for: chosen by its exact code on the buyer table ZQ60 holds, with the
 // run values tickets, voidings and prints take from it.
 TEST(BuyerChoice, TheChosenBuyersRowAndRunValues) {
-    AppFixture f;
+    DataFixture f;
     // Listed before "1", a code that starts with "1" must not be taken for it.
     f.exec("UPDATE atvevo SET v_akod = '12', v_nyilatk = 'Első', v_verzio = 'L'");
     f.exec(

@@ -8,6 +8,7 @@
 #include "data/errors.h"
 #include "data/tdata.h"
 #include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 TEST(NamedParameters, MapsNamesToPositionsOutsideQuotedTexts) {
     const ParsedSql parsed = parseNamedParameters(
@@ -80,7 +81,7 @@ TEST(PackedRows, EachKindReadsBackFromItsPlaceInTheRow) {
 
 class DataModule : public ::testing::Test {
 protected:
-    AppFixture f;
+    DataFixture f;
     Query& q(const char* name) { return f.data().query(name); }
 };
 

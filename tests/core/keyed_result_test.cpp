@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "data/select_parts.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 #include "ui/grid_binding.h"
 
 TEST(SelectParts, KeysOfJoinedTablesOnlyForPlainSelects) {
@@ -55,7 +55,7 @@ TEST(SelectParts, KeysOfJoinedTablesOnlyForPlainSelects) {
 // code, one whose code has a trailing blank (the engine's comparison ignores it).
 class KeyedResult : public ::testing::Test {
 protected:
-    AppFixture f;
+    DataFixture f;
     Query& keyed = f.data().query("ZQ10");
     Query& plain = f.data().query("ZQ12");
 

@@ -4,12 +4,12 @@
 #include <QCoreApplication>
 #include <QTableView>
 
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 #include "ui/grid_binding.h"
 
 class Grid : public ::testing::Test {
 protected:
-    AppFixture f;
+    DataFixture f;
     Query& list = f.data().query("ZQ20");
     Grid() {
         Query& w = f.data().query("ZQ21");

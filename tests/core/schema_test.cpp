@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -112,27 +111,12 @@ QString kindOf(qint64 type, qint64 scale, qint64 precision, qint64 length) {
     return QString("type %1").arg(type);
 }
 
-// Builds termaro.fdb in `folder` with db/create_old.sql.
-void createOldDatabase(const QString& folder) {
-    QProcess isql;
-    isql.setWorkingDirectory(folder);
-    isql.start("isql-fb", {"-q", "-bail", "-i", repoDbFolder() + "/create_old.sql"});
-    ASSERT_TRUE(isql.waitForFinished(120000));
-    EXPECT_EQ(isql.exitCode(), 0);
-    EXPECT_EQ(isql.readAllStandardError(), QByteArray());
-}
-
 // A fresh database in a temporary folder, attached through the data module.
 class Schema : public ::testing::Test {
 protected:
-    enum class Script { Current, Demo, Old };
-
-    void open(Script script = Script::Current) {
+    void open(TestDatabase kind = TestDatabase::Empty) {
         ASSERT_TRUE(m_dir.isValid());
-        if (script == Script::Old)
-            createOldDatabase(m_dir.path());
-        else
-            createDatabase(m_dir.path(), script == Script::Demo);
+        createDatabase(m_dir.path(), kind);
         m_data.connect(m_dir.path() + "/termaro.fdb");
     }
 
@@ -389,7 +373,7 @@ TEST_F(Schema, NewDatabaseHoldsOneBuyerAndNoNumbering) {
 }
 
 TEST_F(Schema, OldDatabaseLacksTheUpgradedColumnsAndTheUpgradesBringThem) {
-    open(Script::Old);
+    open(TestDatabase::Older);
     std::vector<std::string> expected;
     for (const std::string& c : columnsFor("OSTERMELO")) {
         if (c == "O_KAMARA text(20)") {
@@ -423,7 +407,7 @@ TEST_F(Schema, OldDatabaseLacksTheUpgradedColumnsAndTheUpgradesBringThem) {
 }
 
 TEST_F(Schema, DemoTicketsAreConsistent) {
-    open(Script::Demo);
+    open(TestDatabase::Demo);
     QStringList buyers;
     Query& b = q("SELECT V_AKOD, V_VERZIO FROM ATVEVO ORDER BY V_AKOD");
     for (b.open(); !b.eof(); b.next()) buyers << b.text("V_AKOD") + "/" + b.text("V_VERZIO");
@@ -512,7 +496,7 @@ TEST_F(Schema, DemoTicketsAreConsistent) {
 }
 
 TEST_F(Schema, DemoIdentifiersCarryValidCheckDigits) {
-    open(Script::Demo);
+    open(TestDatabase::Demo);
     Query& p = q("SELECT * FROM OSTERMELO");
     int transfers = 0;
     for (p.open(); !p.eof(); p.next()) {

@@ -8,6 +8,7 @@
 #include "exchange/producer_import.h"
 #include "exchange_test_support.h"
 #include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -36,9 +37,15 @@ protected:
         buttonOf(&screen, "Megnyitás")->click();
         EXPECT_EQ(screen.findChild<QListWidget*>("CheckListBox1")->count(), producerLines.size());
         buttonOf(&screen, "Feldolgozás")->click();
-        // The grid ends on the newest producer.
-        EXPECT_EQ(f.data().query("ZQ30").sql(), "SELECT *\nFROM ostermelo");
-        EXPECT_EQ(f.data().query("ZQ30").text("O_KOD"), "20003");
+        // The grid holds every producer and ends on the newest.
+        Query& grid = f.data().query("ZQ30");
+        EXPECT_EQ(QString::number(grid.fieldCount()),
+                  f.scalar("SELECT count(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+                           "'OSTERMELO'"));
+        EXPECT_EQ(columnTexts(grid, "O_KOD").size(),
+                  f.scalar("SELECT count(*) FROM ostermelo").toInt());
+        EXPECT_EQ(grid.recNo(), grid.rowCount() - 1);
+        EXPECT_EQ(grid.text("O_KOD"), "20003");
     }
 
     // The imported producers, one line each, in code order.

@@ -6,7 +6,7 @@
 #include "data/tdata.h"
 #include "data/win1250.h"
 #include "exchange/row_stream.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ QString plainFailure(Database& db, const QString& sql) {
 class RowStreamTest : public ::testing::Test {
 protected:
     Database& db() { return f.data().database(); }
-    AppFixture f;
+    DataFixture f;
 };
 
 TEST_F(RowStreamTest, GivesTheRowsAndValuesOfThePlainCursor) {

@@ -2,10 +2,7 @@
 // shared tax identification pass.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include "data/database.h"
 #include "data/tdata.h"
@@ -15,45 +12,19 @@
 #include "maintenance/pension_flag_upgrade.h"
 #include "maintenance/shared_tax_id_pass.h"
 #include "support/app_fixture.h"
-#include "support/database_fixture.h"
-#include "support/recording_ui.h"
 
 namespace {
 
-// An older database in its own folder, with the program started on it.
-class OldDatabase {
+// An older database in its own folder, with the program started on it and five producers, three
+// of them sharing a tax identifier.
+class OldDatabase : public AppFixture {
 public:
-    OldDatabase() : m_previous(QDir::currentPath()) {
-        QProcess isql;
-        isql.setWorkingDirectory(m_dir.path());
-        isql.start("isql-fb", {"-q", "-bail", "-i", repoDbFolder() + "/create_old.sql"});
-        isql.waitForFinished(120000);
-        QDir::setCurrent(m_dir.path());
-        m_app = App::start(ui);
+    OldDatabase() : AppFixture(TestDatabase::Older) {
         exec("INSERT INTO ostermelo (o_kod, o_nev, o_adoazon) VALUES ('1', 'A', '8123456789')");
         exec("INSERT INTO ostermelo (o_kod, o_nev, o_adoazon) VALUES ('2', 'B', '8123456789')");
         exec("INSERT INTO ostermelo (o_kod, o_nev, o_adoazon) VALUES ('3', 'C', '')");
         exec("INSERT INTO ostermelo (o_kod, o_nev, o_adoazon) VALUES ('4', 'D', '')");
         exec("INSERT INTO ostermelo (o_kod, o_nev, o_adoazon) VALUES ('5', 'E', '8123456789')");
-    }
-    ~OldDatabase() {
-        m_app.reset();
-        QDir::setCurrent(m_previous);
-    }
-    App& app() { return *m_app; }
-    void exec(const QString& sql) {
-        Query& q = m_app->data().query("ZQ91");
-        q.setSql(sql);
-        q.execSql();
-        m_app->data().commit();
-    }
-    QString scalar(const QString& sql) {
-        Query& q = m_app->data().query("ZQ91");
-        q.setSql(sql);
-        q.open();
-        const QString v = q.valueAt(0, 0).asText();
-        q.close();
-        return v;
     }
     bool hasColumn(const QString& column) {
         return scalar(
@@ -63,7 +34,7 @@ public:
     }
     template <class ScreenClass>
     void press() {
-        ScreenClass screen(*m_app);
+        ScreenClass screen(app());
         screen.show();
         for (QPushButton* b : screen.template findChildren<QPushButton*>()) {
             if (b->text() != "Mégsem") {
@@ -72,12 +43,6 @@ public:
             }
         }
     }
-    RecordingUi ui;
-
-private:
-    QString m_previous;
-    QTemporaryDir m_dir;
-    std::unique_ptr<App> m_app;
 };
 
 }  // namespace

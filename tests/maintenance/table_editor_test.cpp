@@ -2,10 +2,8 @@
 // delete at once, the checks before posting, and an older database.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -13,7 +11,6 @@
 
 #include "maintenance/table_editor.h"
 #include "support/app_fixture.h"
-#include "support/database_fixture.h"
 
 namespace {
 
@@ -281,38 +278,23 @@ TEST(TableEditor, IdentityAndComputedColumnsStayReadOnly) {
 }
 
 TEST(TableEditor, AnOlderDatabaseShowsOnlyItsColumns) {
-    QTemporaryDir dir;
-    QProcess isql;
-    isql.setWorkingDirectory(dir.path());
-    isql.start("isql-fb", {"-q", "-bail", "-i", repoDbFolder() + "/create_old.sql"});
-    ASSERT_TRUE(isql.waitForFinished(120000));
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    {
-        RecordingUi ui;
-        std::unique_ptr<App> app = App::start(ui);
-        TForm22 screen(*app);
-        screen.show();
-        answerCode(ui, "581926047");
-        button(screen, "Szerkeszt")->click();
-        Grid producers{screen, 3};
-        EXPECT_EQ(producers.model()->columnCount(), 34);
-        for (const char* gone : {"O_MNYPTAG", "O_FELIR", "O_IGSZAM1", "O_ERVKELT1", "O_CSGAZD1"})
-            EXPECT_EQ(producers.column(gone), -1) << gone;
-        EXPECT_EQ(producers.column("O_FELJEGYZ"), 33);
+    AppFixture f(TestDatabase::Older);
+    TForm22 screen(f.app());
+    screen.show();
+    answerCode(f.ui, "581926047");
+    button(screen, "Szerkeszt")->click();
+    Grid producers{screen, 3};
+    EXPECT_EQ(producers.model()->columnCount(), 34);
+    for (const char* gone : {"O_MNYPTAG", "O_FELIR", "O_IGSZAM1", "O_ERVKELT1", "O_CSGAZD1"})
+        EXPECT_EQ(producers.column(gone), -1) << gone;
+    EXPECT_EQ(producers.column("O_FELJEGYZ"), 33);
 
-        producers.press("insert");
-        EXPECT_TRUE(producers.type(0, "O_KOD", "7"));
-        EXPECT_TRUE(producers.type(0, "O_KAMARA", "1234567890"));
-        producers.press("post");
-        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
-        Query& q = app->data().query("ZQ91");
-        q.setSql("SELECT o_kamara FROM ostermelo WHERE o_kod = '7'");
-        q.open();
-        EXPECT_EQ(q.text("O_KAMARA"), "1234567890");
-        q.close();
-    }
-    QDir::setCurrent(previous);
+    producers.press("insert");
+    EXPECT_TRUE(producers.type(0, "O_KOD", "7"));
+    EXPECT_TRUE(producers.type(0, "O_KAMARA", "1234567890"));
+    producers.press("post");
+    EXPECT_TRUE(f.ui.messages.isEmpty()) << f.ui.messages.join("\n").toStdString();
+    EXPECT_EQ(f.scalar("SELECT o_kamara FROM ostermelo WHERE o_kod = '7'"), "1234567890");
 }
 
 TEST(TableEditor, ARowTheDatabaseRefusesStaysToBeCorrected) {

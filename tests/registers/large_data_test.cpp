@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "registers_helpers.h"
+#include "support/data_fixture.h"
 #include "tickets/ticket_amounts.h"
 #include "validation/identifiers.h"
 
 namespace {
 
 TEST(LargeData, MakesValidProducersAndConsistentTickets) {
-    AppFixture f;
+    DataFixture f;
     LargeDataCounts counts;
     counts.producers = 40;
     counts.products = 35;

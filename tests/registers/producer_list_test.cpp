@@ -12,6 +12,7 @@
 
 #include "registers/producer_entry.h"
 #include "registers_helpers.h"
+#include "support/data_fixture.h"
 #include "support/golden.h"
 #include "ui/grid_binding.h"
 
@@ -52,7 +53,6 @@ TEST_F(ProducerList, ShowsTheTitledColumnsTheDetailsAndTheInstructionLine) {
     EXPECT_EQ(list->findChild<QLabel*>("O_IGSZAM1")->text(), "NEBIH9922983695");
     EXPECT_EQ(list->findChild<QLabel*>("O_ERVKELT1")->text(), "2021.01.01");
     EXPECT_EQ(f.ui.clipboard, "") << "showing the list empties the clipboard";
-    EXPECT_TRUE(f.data().query("ZQ30").sql().contains("ORDER BY o_Nev"));
 }
 
 // A producer without a card carries the register's empty date: the panel shows no validity.
@@ -82,6 +82,9 @@ TEST_F(ProducerList, ReopensOnTheRememberedCodeByPrefix) {
     addProducer(f, "31", "Cseh Tamás");
     f.run().rememberedProducerCode = "3";
     auto list = openList();
+    // In name order, not the codes' text order.
+    EXPECT_EQ(columnTexts(f.data().query("ZQ30"), "O_NEV"),
+              (QStringList{"Antal Béla", "Bodor Ágnes", "Cseh Tamás"}));
     EXPECT_EQ(current("O_NEV"), "Cseh Tamás");
     EXPECT_EQ(grid(*list)->currentIndex().row(), 2);
     f.run().rememberedProducerCode = "99";  // no match: the first row
@@ -123,19 +126,20 @@ TEST_F(ProducerList, TitleClickSortsByTheMarkedColumn) {
     view->setCurrentIndex(model->index(1, 25));          // a cell of "Nébih azonosító"
     Q_EMIT view->horizontalHeader()->sectionClicked(0);  // whichever title
     Query& q = f.data().query("ZQ30");
-    EXPECT_TRUE(q.sql().endsWith("  ORDER BY 39")) << q.sql().toStdString();
+    EXPECT_EQ(columnTexts(q, "O_IGSZAM1"),
+              (QStringList{"NEBIH0000000001", "NEBIH0000000002", "NEBIH0000000003"}));
     EXPECT_EQ(q.recNo(), 0);
     EXPECT_EQ(model->index(0, 1).data().toString(), "Bodor Ágnes");
     EXPECT_EQ(model->index(2, 1).data().toString(), "Cseh Tamás");
 
     view->setCurrentIndex(model->index(2, 0));  // "Kód", the first statement column
     Q_EMIT view->horizontalHeader()->sectionClicked(25);
-    EXPECT_TRUE(q.sql().endsWith("  ORDER BY 1"));
+    EXPECT_EQ(columnTexts(q, "O_KOD"), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(model->index(0, 1).data().toString(), "Cseh Tamás");
 
     view->setCurrentIndex(model->index(0, 1));  // "Név"
     Q_EMIT view->horizontalHeader()->sectionClicked(3);
-    EXPECT_TRUE(q.sql().endsWith("  ORDER BY 2"));
+    EXPECT_EQ(columnTexts(q, "O_KOD"), (QStringList{"2", "3", "1"}));
     EXPECT_EQ(model->index(0, 1).data().toString(), "Antal Béla");
     EXPECT_EQ(list->orderLine(), "Sorrend: Oszlop megjelölés és klikk az oszlop fejlécre");
 }
@@ -260,7 +264,8 @@ TEST_F(ProducerList, PrintHandsTheRegisterTemplateLandscapeWithBuyerAndProducers
     EXPECT_TRUE(job.landscape);
     EXPECT_TRUE(job.printButton);
     EXPECT_EQ(cutOffTexts(job), QStringList());
-    EXPECT_EQ(f.data().query("ZQ30").sql(), "SELECT * FROM ostermelo ORDER BY o_Nev, o_Szido");
+    EXPECT_EQ(columnTexts(f.data().query("ZQ30"), "O_KOD"),
+              firstColumnOf(f.data(), "SELECT o_kod FROM ostermelo ORDER BY o_nev, o_szido"));
     expectGolden(job.pageTexts.join("\f\n"), "registers/golden/FjLista2.txt");
 }
 

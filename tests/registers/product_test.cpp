@@ -9,6 +9,7 @@
 #include "registers/product_entry.h"
 #include "registers/product_list.h"
 #include "registers_helpers.h"
+#include "support/data_fixture.h"
 #include "support/golden.h"
 #include "ui/elided_label.h"
 #include "ui/grid_binding.h"
@@ -79,10 +80,10 @@ TEST_F(Products, OnlyThreeTitlesSort) {
         EXPECT_EQ(current("T_MEGNEVEZES"), QString::fromUtf8(c.firstName)) << c.section;
         EXPECT_EQ(f.data().query("ZQ40").recNo(), 0);
     }
-    const QString sql = f.data().query("ZQ40").sql();
+    const QStringList rows = columnTexts(f.data().query("ZQ40"), "T_KOD");
     f.data().query("ZQ40").moveTo(2);
     Q_EMIT grid->horizontalHeader()->sectionClicked(2);  // "VTSZ"
-    EXPECT_EQ(f.data().query("ZQ40").sql(), sql);
+    EXPECT_EQ(columnTexts(f.data().query("ZQ40"), "T_KOD"), rows);
     EXPECT_EQ(f.data().query("ZQ40").recNo(), 2);
     EXPECT_EQ(list->orderLine(), "Termék lista a beviteli sorrend szerint");
 }
@@ -260,7 +261,8 @@ TEST_F(Products, PrintHandsTheProductTemplateLandscape) {
     EXPECT_TRUE(job.landscape);
     EXPECT_TRUE(job.printButton);
     EXPECT_EQ(cutOffTexts(job), QStringList());
-    EXPECT_EQ(f.data().query("ZQ40").sql(), "SELECT * FROM termek ORDER BY t_megnevezes");
+    EXPECT_EQ(columnTexts(f.data().query("ZQ40"), "T_KOD"),
+              firstColumnOf(f.data(), "SELECT t_kod FROM termek ORDER BY t_megnevezes"));
     expectGolden(job.pageTexts.join("\f\n"), "registers/golden/FjLista6.txt");
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "registers/register_rows.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 // Producers and products share their row statements: the count, the code check and the
 // deletion, which waits for the run's next commit.
 TEST(RegisterRows, CountCodeTakenAndDeletionOfBothRegisters) {
-    AppFixture f(true);
+    DataFixture f(true);
     struct Case {
         const Register& reg;
         const char* table;

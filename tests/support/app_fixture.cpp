@@ -3,14 +3,17 @@
 #include <QDir>
 #include <stdexcept>
 
-#include "data/buyer_choice.h"
-#include "support/database_fixture.h"
+#include "support/data_fixture.h"
 
-AppFixture::AppFixture(bool withDemo) : AppFixture(withDemo, {}) {}
+AppFixture::AppFixture(bool withDemo)
+    : AppFixture(withDemo ? TestDatabase::Demo : TestDatabase::Empty, {}) {}
 
-AppFixture::AppFixture(bool withDemo, const std::function<void(const QString& folder)>& beforeStart)
+AppFixture::AppFixture(TestDatabase kind) : AppFixture(kind, {}) {}
+
+AppFixture::AppFixture(TestDatabase kind,
+                       const std::function<void(const QString& folder)>& beforeStart)
     : m_previous(QDir::currentPath()) {
-    createDatabase(m_dir.path(), withDemo);
+    createDatabase(m_dir.path(), kind);
     QDir::setCurrent(m_dir.path());
     if (beforeStart) beforeStart(m_dir.path());
     m_app = App::start(ui);
@@ -22,22 +25,13 @@ AppFixture::~AppFixture() {
 }
 
 void AppFixture::chooseBuyer(const QString& code) {
-    if (!::chooseBuyer(data(), run(), code))
-        throw std::runtime_error("no buyer " + code.toStdString());
+    chooseExistingBuyer(data(), run(), code);
 }
 
 void AppFixture::exec(const QString& sql) {
-    Query& q = data().query("ZQ91");
-    q.setSql(sql);
-    q.execSql();
-    data().commit();
+    execAndCommit(data(), sql);
 }
 
 QString AppFixture::scalar(const QString& sql) {
-    Query& q = data().query("ZQ91");
-    q.setSql(sql);
-    q.open();
-    const QString value = q.valueAt(0, 0).asText();
-    q.close();
-    return value;
+    return scalarOf(data(), sql);
 }

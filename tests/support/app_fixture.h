@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/database_fixture.h"
 #include "support/recording_ui.h"
 #include "ui/app.h"
 
@@ -13,9 +14,12 @@
 class AppFixture {
 public:
     explicit AppFixture(bool withDemo = false);
+    explicit AppFixture(TestDatabase kind);
     // `beforeStart` runs with the folder holding the fresh database, before the program starts
     // (a server test names that database through TERMARO_DATABASE).
-    AppFixture(bool withDemo, const std::function<void(const QString& folder)>& beforeStart);
+    AppFixture(TestDatabase kind, const std::function<void(const QString& folder)>& beforeStart);
+    AppFixture(bool withDemo, const std::function<void(const QString& folder)>& beforeStart)
+        : AppFixture(withDemo ? TestDatabase::Demo : TestDatabase::Empty, beforeStart) {}
     ~AppFixture();
 
     QString folder() const { return m_dir.path(); }

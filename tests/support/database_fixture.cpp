@@ -29,11 +29,13 @@ void runSqlScript(const QString& folder, const QString& script) {
 }
 
 namespace {
-// Building a database with isql takes seconds, so the build makes the empty and the demo database
-// once (scripts/make-test-databases) and every test copies one.
-QString templateDatabase(bool withDemo) {
-    const QString path = QStringLiteral(TERMARO_TEST_DATABASES) +
-                         (withDemo ? QStringLiteral("/demo") : QStringLiteral("/empty")) +
+// Building a database with isql takes seconds, so the build makes each kind once
+// (scripts/make-test-databases) and every test copies one.
+QString templateDatabase(TestDatabase kind) {
+    const char* folder = kind == TestDatabase::Demo    ? "/demo"
+                         : kind == TestDatabase::Older ? "/older"
+                                                       : "/empty";
+    const QString path = QStringLiteral(TERMARO_TEST_DATABASES) + QLatin1String(folder) +
                          QStringLiteral("/termaro.fdb");
     if (!QFile::exists(path)) {
         throw std::runtime_error("test database missing, build the test_databases target: " +
@@ -43,11 +45,11 @@ QString templateDatabase(bool withDemo) {
 }
 }  // namespace
 
-void createDatabase(const QString& folder, bool withDemo) {
+void createDatabase(const QString& folder, TestDatabase kind) {
     QDir().mkpath(folder);
     const QString target = folder + "/termaro.fdb";
     QFile::remove(target);
-    if (!QFile::copy(templateDatabase(withDemo), target)) {
+    if (!QFile::copy(templateDatabase(kind), target)) {
         throw std::runtime_error("cannot copy the test database to " + target.toStdString());
     }
     QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |

@@ -6,6 +6,7 @@
 
 #include "data/database.h"
 #include "support/app_fixture.h"
+#include "support/data_fixture.h"
 #include "ticket_test_support.h"
 #include "tickets/numbering.h"
 #include "tickets/ticket_entry.h"
@@ -150,7 +151,7 @@ TEST(NumberCollision, SaveRechecksInsideTheLockedClaim) {
 
 // The cleanup of an abandoned entry's lines never reaches lines that have a header.
 TEST(NumberCollision, OrphanCleanupLeavesLinesUnderAHeader) {
-    AppFixture f(true);
+    DataFixture f(true);
     f.exec(
         "INSERT INTO fjsor (s_bszam, s_megnevezes, s_brutto, s_akod) VALUES ('20260014', "
         "'Félbehagyott', 1, '1')");

@@ -8,13 +8,13 @@
 #include "data/errors.h"
 #include "data/query.h"
 #include "data/tdata.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 #include "tickets/ticket_rows.h"
 
 namespace {
 
 // The first row of a SELECT with one parameter, its columns as texts.
-QStringList firstRow(AppFixture& f, const QString& sql, const QString& param) {
+QStringList firstRow(DataFixture& f, const QString& sql, const QString& param) {
     auto cursor = f.data().database().open(sql, {Value::text(param)});
     QStringList row;
     if (!cursor->next()) return row;
@@ -30,7 +30,7 @@ const QString headerColumns = QStringLiteral(
     "f_bszam = ?");
 
 // Writes and commits a line under `number`: 100 kg at 200 with 12 % compensation surcharge.
-void addLine(AppFixture& f, const QString& number) {
+void addLine(DataFixture& f, const QString& number) {
     f.exec(QStringLiteral("INSERT INTO FJSOR (S_BSZAM, S_TERMEKKOD, S_MEGNEVEZES, S_BRUTTO, "
                           "S_MEGY, S_EAR, S_KOMPMERTEKE, S_AKOD) VALUES ('%1', '8', 'Meggy', 100, "
                           "'kg', 200, 12, '1')")
@@ -78,7 +78,7 @@ void expectSums(const LineSums& sums, double purchasePrice, double compensation,
 }  // namespace
 
 TEST(TicketRows, SumsAndLineCountsOfDemoTickets) {
-    AppFixture f(true);
+    DataFixture f(true);
     for (const TicketCase& c : ticketCases) {
         SCOPED_TRACE(c.number);
         expectSums(ticketLineSums(f.data(), c.number), c.purchasePrice, c.compensation, c.price);
@@ -98,7 +98,7 @@ TEST(TicketRows, SumsAndLineCountsOfDemoTickets) {
 // A second ticket of producer 1 adds to its sums only once its header names the producer, and
 // only while the producer is in the producer table.
 TEST(TicketRows, ProducerSumsFollowTheHeadersOfTheProducersTickets) {
-    AppFixture f(true);
+    DataFixture f(true);
     addLine(f, "20260014");
     addLine(f, "20260014");
     expectSums(producerLineSums(f.data(), "1"), 963300, 67431, 1030731);
@@ -113,7 +113,7 @@ TEST(TicketRows, ProducerSumsFollowTheHeadersOfTheProducersTickets) {
 }
 
 TEST(TicketRows, LinesOfANewEntryBeforeItsHeaderIsSaved) {
-    AppFixture f(true);
+    DataFixture f(true);
     addLine(f, "20260014");
     addLine(f, "20260014");
     addLine(f, "20260015");  // another entry's line
@@ -143,7 +143,7 @@ TEST(TicketRows, LinesOfANewEntryBeforeItsHeaderIsSaved) {
 }
 
 TEST(TicketRows, ProducerOpensByItsCode) {
-    AppFixture f(true);
+    DataFixture f(true);
     openProducerByCode(f.data(), "3");
     const Query& producer = f.data().query("ZQ31");
     ASSERT_FALSE(producer.isEmpty());
@@ -153,7 +153,7 @@ TEST(TicketRows, ProducerOpensByItsCode) {
 }
 
 TEST(TicketRows, HeaderInsertAndUpdateRoundTrip) {
-    AppFixture f(true);
+    DataFixture f(true);
     TicketHeader header;
     header.number = "20260014";
     header.buyerCode = "1";

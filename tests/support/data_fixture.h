@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/run_values.h"
+#include "data/tdata.h"
+#include "support/database_fixture.h"
+
+// Steps on the data module that fixtures and tests share.
+// Runs a statement and commits.
+void execAndCommit(TData& data, const QString& sql);
+// The first column of the first row of a SELECT, as text.
+QString scalarOf(TData& data, const QString& sql);
+// One column of every row of an open query, in its order; the current row stays.
+QStringList columnTexts(Query& q, const QString& column);
+// The first column of every row of a SELECT, in its order.
+QStringList firstColumnOf(TData& data, const QString& sql);
+// Makes `code` the current buyer as buyer selection does; throws when there is no such buyer.
+void chooseExistingBuyer(TData& data, RunValues& run, const QString& code);
+
+// A working folder with a fresh database, made the current folder, and the data module attached
+// to it as the program attaches it: for what needs no screen, no App and no Ui. The previous
+// working folder comes back afterwards.
+class DataFixture {
+public:
+    explicit DataFixture(bool withDemo = false);
+    explicit DataFixture(TestDatabase kind);
+    ~DataFixture();
+
+    QString folder() const { return m_dir.path(); }
+    TData& data() { return *m_data; }
+    RunValues& run() { return m_run; }
+
+    void chooseBuyer(const QString& code = QStringLiteral("1")) {
+        chooseExistingBuyer(*m_data, m_run, code);
+    }
+    void exec(const QString& sql) { execAndCommit(*m_data, sql); }
+    QString scalar(const QString& sql) { return scalarOf(*m_data, sql); }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+    RunValues m_run;
+    std::unique_ptr<TData> m_data;
+};
