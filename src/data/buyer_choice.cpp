@@ -6,11 +6,7 @@
 bool chooseBuyer(TData& data, RunValues& run, const QString& code) {
     static const QString buyers = QStringLiteral("SELECT * FROM atvevo");
     Query& q = data.query("ZQ60");
-    if (!q.active() || q.sql() != buyers) {
-        q.close();
-        q.setSql(buyers);
-        q.open();
-    }
+    if (!q.active() || q.sql() != buyers) q.reopen(buyers);
     if (code.isEmpty() || !q.locate(QStringLiteral("V_AKOD"), code, false, false)) return false;
     run.typeTicket = QStringLiteral("1");
     run.typeVoiding = QStringLiteral("4");

@@ -83,6 +83,31 @@ void Query::setSql(const QString& text) {
     m_lines << text;
 }
 
+void Query::replaceStatement(const QStringList& lines, const Params& params) {
+    close();
+    clearSql();
+    m_lines = lines;
+    for (const auto& [name, value] : params) m_params[name.toLower()] = value;
+}
+
+void Query::reopen(const QString& sql, const Params& params) {
+    reopen(QStringList{sql}, params);
+}
+
+void Query::reopen(const QStringList& lines, const Params& params) {
+    replaceStatement(lines, params);
+    open();
+}
+
+int Query::reexecute(const QString& sql, const Params& params) {
+    return reexecute(QStringList{sql}, params);
+}
+
+int Query::reexecute(const QStringList& lines, const Params& params) {
+    replaceStatement(lines, params);
+    return execSql();
+}
+
 void Query::bindText(const QString& name, const QString& value) {
     m_params[name.toLower()] = Value::text(value);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data/database.h"
@@ -31,6 +32,17 @@ public:
     ~Query() override;
 
     QString name() const { return objectName(); }
+
+    // Named parameter values, as the bind calls below give them.
+    using Params = std::vector<std::pair<QString, Value>>;
+
+    // Close, take this statement and these parameters in place of the previous ones, and open
+    // or execute (returning the rows touched). A statement of several lines is joined with '\n',
+    // as addSql joins them.
+    void reopen(const QString& sql, const Params& params = {});
+    void reopen(const QStringList& lines, const Params& params = {});
+    int reexecute(const QString& sql, const Params& params = {});
+    int reexecute(const QStringList& lines, const Params& params = {});
 
     // Statement building: close, clear, add lines, bind, open or execute.
     void close();
@@ -116,6 +128,7 @@ private:
     void readAllKeys() const;
     void readKeysWhileIdle();
     bool useKeys(std::unique_ptr<KeyedRows> keys);
+    void replaceStatement(const QStringList& lines, const Params& params);
 
     Database& m_db;
     QStringList m_lines;

@@ -220,9 +220,7 @@ void TData::openTableViews() {
 
 void TData::openTableView(int number) {
     TableView& t = table(number);
-    t.query->close();
-    t.query->setSql(QStringLiteral("SELECT * FROM ") + t.table);
-    t.query->open();
+    t.query->reopen(QStringLiteral("SELECT * FROM ") + t.table);
 }
 
 void TData::startTransaction() {
@@ -269,10 +267,8 @@ QString TData::atv_utca() {
     static const char* const columns[8] = {"V_KERULET", "V_UTCA",   "V_JELLEG", "V_HAZSZAM",
                                            "V_EPULET",  "V_LEPCSO", "V_SZINT",  "V_AJTO"};
     Query& q = query("ZQ61");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", m_run.buyerCode);
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"),
+             {{"p1", Value::text(m_run.buyerCode)}});
     m_run.buyerStreetLine = streetLine(q, columns);
     return m_run.buyerStreetLine;
 }
@@ -282,10 +278,8 @@ QString TData::ost_utca() {
                                            "O_EPULET",  "O_LEPCSO", "O_SZINT",  "O_AJTO"};
     const QString producer = query("ZQ10").text("F_OSTERMKOD");
     Query& q = query("ZQ33");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"));
-    q.bindText("p1", producer);
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"),
+             {{"p1", Value::text(producer)}});
     m_run.producerStreetLine = streetLine(q, columns);
     return m_run.producerStreetLine;
 }

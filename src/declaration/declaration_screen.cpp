@@ -142,11 +142,8 @@ TForm11::TForm11(App& app, QWidget* parent)
 
 void TForm11::onShow() {
     // The grid starts empty.
-    Query& rows = data().query("ZQ20");
-    rows.close();
-    rows.setSql(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p1"));
-    rows.bindText(QStringLiteral("p1"), QStringLiteral(" "));
-    rows.open();
+    data().query("ZQ20").reopen(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p1"),
+                                {{QStringLiteral("p1"), Value::text(QStringLiteral(" "))}});
     const int year = clockNow().date().year();
     m_from->setDate(QDate(year, 1, 1));
     m_to->setDate(QDate(year, 12, 31));

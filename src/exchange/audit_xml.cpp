@@ -26,20 +26,18 @@ QString rangeClause(const AuditRange& range) {
     return QStringLiteral("WHERE ( f_kelt >= :p1) AND (f_kelt <= :p2) AND (f_akod = :p3)");
 }
 
-void bindRange(Query& q, const AuditRange& range, const QString& buyer) {
+Query::Params rangeParams(const AuditRange& range, const QString& buyer) {
     if (range.byNumber) {
-        q.bindText("p4", range.fromNumber);
-        q.bindText("p5", range.toNumber);
-    } else {
-        q.bindDate("p1", range.from);
-        q.bindDate("p2", range.to);
+        return {{"p4", Value::text(range.fromNumber)},
+                {"p5", Value::text(range.toNumber)},
+                {"p3", Value::text(buyer)}};
     }
-    q.bindText("p3", buyer);
+    return {
+        {"p1", Value::date(range.from)}, {"p2", Value::date(range.to)}, {"p3", Value::text(buyer)}};
 }
 
-// The first column of every row of a statement run on `q`, as trimmed text.
+// The first column of every row of the statement open on `q`, as trimmed text; closes `q`.
 QStringList firstColumn(Query& q) {
-    q.open();
     QStringList values;
     for (q.first(); !q.eof(); q.next()) values << q.valueAt(q.recNo(), 0).asText().trimmed();
     q.close();
@@ -60,9 +58,7 @@ bool rangeIsWhole(App& app, const AuditRange& range) {
     const QString where = rangeClause(range);
     const QString buyer = app.run().buyerCode;
     const auto list = [&](const QString& sql) {
-        q.close();
-        q.setSql(sql);
-        bindRange(q, range, buyer);
+        q.reopen(sql, rangeParams(range, buyer));
         return firstColumn(q);
     };
     const QStringList orphans = list(
@@ -102,12 +98,8 @@ bool rangeIsWhole(App& app, const AuditRange& range) {
 bool emptyTable(App& app, const QString& table) {
     const QString sql = QStringLiteral("DELETE FROM %1 ").arg(table);
     return runWrite(app, QStringLiteral("Hiba402: az delete közben a %1-ben!").arg(table),
-                    QStringLiteral("Hiba401: %1 DELETE törlésekor").arg(table), [&] {
-                        Query& q = app.data().query("ZQ21");
-                        q.close();
-                        q.setSql(sql);
-                        q.execSql();
-                    });
+                    QStringLiteral("Hiba401: %1 DELETE törlésekor").arg(table),
+                    [&] { app.data().query("ZQ21").reexecute(sql); });
 }
 
 const char* const stagingInsert =
@@ -130,15 +122,12 @@ const char* const stagingInsert =
     "FROM fjfej JOIN ostermelo ON f_ostermkod = o_kod JOIN atvevo ON v_akod = f_akod";
 
 void openCollection(App& app, const AuditRange& range) {
-    Query& q = app.data().query("ZQ21");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral(
-        "SELECT * FROM fjfej JOIN ostermelo ON f_ostermkod = o_kod JOIN atvevo ON v_akod = "
-        "f_akod"));
-    q.addSql(rangeClause(range));
-    bindRange(q, range, app.run().buyerCode);
-    q.open();
+    app.data().query("ZQ21").reopen(
+        {QStringLiteral(
+             "SELECT * FROM fjfej JOIN ostermelo ON f_ostermkod = o_kod JOIN atvevo ON v_akod = "
+             "f_akod"),
+         rangeClause(range)},
+        rangeParams(range, app.run().buyerCode));
 }
 
 }  // namespace
@@ -156,10 +145,8 @@ bool collect(App& app, const AuditRange& range, const QString& selfBilling,
         return false;
 
     Query& buyer = app.data().query("ZQ60");
-    buyer.close();
-    buyer.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p0"));
-    buyer.bindText("p0", app.run().buyerCode);
-    buyer.open();
+    buyer.reopen(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p0"),
+                 {{"p0", Value::text(app.run().buyerCode)}});
     if (buyer.text("V_UTCA").trimmed().isEmpty()) {
         ui.message(QStringLiteral("Javitandó! Nincs megadva az átvevő utca!"));
         return false;
@@ -176,18 +163,15 @@ bool collect(App& app, const AuditRange& range, const QString& selfBilling,
         ui.message(nothingFound);
         return false;
     }
-    const bool staged = runWrite(app, QStringLiteral("Hiba402: az INSERT közben a NAV-ban!"),
-                                 QStringLiteral("Hiba401: NAV INSERT -ben"), [&] {
-                                     Query& q = app.data().query("ZQ22");
-                                     q.close();
-                                     q.clearSql();
-                                     q.addSql(QString::fromUtf8(stagingInsert));
-                                     q.addSql(rangeClause(range));
-                                     bindRange(q, range, app.run().buyerCode);
-                                     q.bindText("p6", selfBilling);
-                                     q.bindText("p7", invoiceForm);
-                                     q.execSql();
-                                 });
+    const bool staged =
+        runWrite(app, QStringLiteral("Hiba402: az INSERT közben a NAV-ban!"),
+                 QStringLiteral("Hiba401: NAV INSERT -ben"), [&] {
+                     Query::Params params = rangeParams(range, app.run().buyerCode);
+                     params.emplace_back("p6", Value::text(selfBilling));
+                     params.emplace_back("p7", Value::text(invoiceForm));
+                     app.data().query("ZQ22").reexecute(
+                         {QString::fromUtf8(stagingInsert), rangeClause(range)}, params);
+                 });
     openCollection(app, range);  // the commit closed it
     if (!staged) return false;
     app.run().auditCollection = collectionKey(app.run().buyerCode, range);
@@ -206,13 +190,12 @@ QString collectionKey(const QString& buyerCode, const AuditRange& range) {
 
 bool hasStagedDocuments(App& app) {
     Query& q = app.data().query("ZQ22");
-    q.close();
     // Existence only, probed by document number: the buyer index would be read whole per row.
-    q.setSql(QStringLiteral(
-        "SELECT FIRST 1 fe_szlasorszam FROM navfej WHERE EXISTS (SELECT 1 FROM fjfej WHERE "
-        "f_bszam = fe_szlasorszam AND f_akod || '' = :p0)"));
-    q.bindText("p0", app.run().buyerCode);
-    q.open();
+    q.reopen(
+        QStringLiteral(
+            "SELECT FIRST 1 fe_szlasorszam FROM navfej WHERE EXISTS (SELECT 1 FROM fjfej WHERE "
+            "f_bszam = fe_szlasorszam AND f_akod || '' = :p0)"),
+        {{"p0", Value::text(app.run().buyerCode)}});
     const bool found = !q.isEmpty();
     q.close();
     return found;

@@ -8,22 +8,17 @@
 namespace inventory {
 
 void openCollection(Query& q, QDate from, QDate to, const QString& buyerCode) {
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral(
-        "SELECT F_FELVKELT, S_BSZAM, S_TERMEKKOD, S_MEGNEVEZES, S_BIZONYLAT, S_BRUTTO, S_MEGY, "
-        "S_EAR, S_FELVAR, S_VTSZ, O_KOD, O_NEV, O_HELYSEGNEV, O_UTCA, O_IRSZAM"));
-    q.addSql(QStringLiteral("FROM fjsor"));
-    q.addSql(QStringLiteral("LEFT JOIN fjfej ON F_BSZAM = S_BSZAM"));
-    q.addSql(QStringLiteral("LEFT JOIN ostermelo ON O_KOD = F_OSTERMKOD"));
-    q.addSql(QStringLiteral("LEFT JOIN termek ON T_KOD = S_TERMEKKOD"));
-    q.addSql(QStringLiteral("WHERE (F_FELVKELT >= :p1 AND F_FELVKELT <= :p2) AND (S_AKOD = :p3)"));
-    // The same rows in the same order on every run.
-    q.addSql(QStringLiteral("ORDER BY F_FELVKELT, S_BSZAM, ID_FJSOR"));
-    q.bindDate("p1", from);
-    q.bindDate("p2", to);
-    q.bindText("p3", buyerCode);
-    q.open();
+    q.reopen(
+        {QStringLiteral("SELECT F_FELVKELT, S_BSZAM, S_TERMEKKOD, S_MEGNEVEZES, S_BIZONYLAT, "
+                        "S_BRUTTO, S_MEGY, S_EAR, S_FELVAR, S_VTSZ, O_KOD, O_NEV, O_HELYSEGNEV, "
+                        "O_UTCA, O_IRSZAM"),
+         QStringLiteral("FROM fjsor"), QStringLiteral("LEFT JOIN fjfej ON F_BSZAM = S_BSZAM"),
+         QStringLiteral("LEFT JOIN ostermelo ON O_KOD = F_OSTERMKOD"),
+         QStringLiteral("LEFT JOIN termek ON T_KOD = S_TERMEKKOD"),
+         QStringLiteral("WHERE (F_FELVKELT >= :p1 AND F_FELVKELT <= :p2) AND (S_AKOD = :p3)"),
+         // The same rows in the same order on every run.
+         QStringLiteral("ORDER BY F_FELVKELT, S_BSZAM, ID_FJSOR")},
+        {{"p1", Value::date(from)}, {"p2", Value::date(to)}, {"p3", Value::text(buyerCode)}});
 }
 
 QString valueText(const Value& value, FieldType type) {

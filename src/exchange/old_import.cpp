@@ -244,10 +244,7 @@ bool TForm25::importBuyers() {
     Query& q = d.query(QStringLiteral("ZQ60"));
     QString failure = QStringLiteral("Hiba255: törlés az átvevőben ");
     try {
-        q.close();
-        q.clearSql();
-        q.addSql(QStringLiteral("DELETE FROM atvevo "));
-        q.execSql();
+        q.reexecute(QStringLiteral("DELETE FROM atvevo "));
         failure = QStringLiteral("Hiba257: Újban, INSERT az átvevöben ");
         for (int i = 0; i < lines.size(); ++i) {
             if (blank(lines.at(i))) continue;

@@ -220,10 +220,6 @@ void TForm34::process() {
     if (!outcome.finished) return;
     reportSkippedCodes(app(), outcome.skippedCodes);
     ui().message(QStringLiteral("A lista feldolgozva"));
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT *"));
-    q.addSql(QStringLiteral("FROM ostermelo"));
-    q.open();
+    q.reopen({QStringLiteral("SELECT *"), QStringLiteral("FROM ostermelo")});
     q.last();
 }

@@ -79,15 +79,11 @@ QString TForm12::linesFrom() {
 }
 
 void TForm12::openLines(const QString& columns) {
-    Query& q = rows();
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT ") + columns + linesFrom());
-    q.addSql(QString::fromUtf8(listOrders[chosenOrder()].orderBy));
-    q.bindDate(QStringLiteral("p1"), m_period->from());
-    q.bindDate(QStringLiteral("p2"), m_period->to());
-    q.bindText(QStringLiteral("p3"), run().buyerCode);
-    q.open();
+    rows().reopen({QStringLiteral("SELECT ") + columns + linesFrom(),
+                   QString::fromUtf8(listOrders[chosenOrder()].orderBy)},
+                  {{QStringLiteral("p1"), Value::date(m_period->from())},
+                   {QStringLiteral("p2"), Value::date(m_period->to())},
+                   {QStringLiteral("p3"), Value::text(run().buyerCode)}});
 }
 
 int TForm12::chosenOrder() const {
@@ -102,16 +98,13 @@ int TForm12::chosenOrder() const {
 // rows as an outer join), so the database may start from the headers there too.
 void TForm12::collect() {
     Query& q = rows();
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT s_akod, SUM(s_vetelar) AS m_osszesen"));
-    q.addSql(QString::fromLatin1(headersFirst));
-    q.addSql(QStringLiteral(" WHERE (f_fizkelt >= :p1 AND f_fizkelt <= :p2) AND (s_akod = :p3)"));
-    q.addSql(QStringLiteral(" GROUP BY s_akod"));
-    q.bindDate(QStringLiteral("p1"), m_period->from());
-    q.bindDate(QStringLiteral("p2"), m_period->to());
-    q.bindText(QStringLiteral("p3"), run().buyerCode);
-    q.open();
+    q.reopen({QStringLiteral("SELECT s_akod, SUM(s_vetelar) AS m_osszesen"),
+              QString::fromLatin1(headersFirst),
+              QStringLiteral(" WHERE (f_fizkelt >= :p1 AND f_fizkelt <= :p2) AND (s_akod = :p3)"),
+              QStringLiteral(" GROUP BY s_akod")},
+             {{QStringLiteral("p1"), Value::date(m_period->from())},
+              {QStringLiteral("p2"), Value::date(m_period->to())},
+              {QStringLiteral("p3"), Value::text(run().buyerCode)}});
     m_total = ::totalText(q, QStringLiteral("m_osszesen"));
 
     openLines(QStringLiteral("*"));

@@ -112,12 +112,8 @@ void ScopedUserDatasets::set(const QString& name, UserDataset routines) {
     m_names << name;
 }
 
-void bindKey(Query& query, const QString& name, const Value& key) {
-    if (key.isNull()) {
-        query.bindNull(name);
-    } else {
-        query.bindText(name, key.asText());
-    }
+Value keyParam(const Value& key) {
+    return key.isNull() ? Value() : Value::text(key.asText());
 }
 
 UserDataset queryRoutines(Query& query) {

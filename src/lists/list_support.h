@@ -68,8 +68,8 @@ private:
 // First, next and end of data of a query, as a user dataset over its rows.
 UserDataset queryRoutines(Query& query);
 
-// Binds a group's key as it was read: NULL stays NULL (for "IS NOT DISTINCT FROM").
-void bindKey(Query& query, const QString& name, const Value& key);
+// A group's key as it was read, as a parameter: NULL stays NULL (for "IS NOT DISTINCT FROM").
+Value keyParam(const Value& key);
 
 // The select list of a report's group statement: the columns of `from` (its FROM and WHERE
 // clauses, named parameters allowed) that the template `templatePath` prints from `dataset`, and

@@ -93,24 +93,20 @@ void TForm13::collect() {
 
 void TForm13::openProductLines() {
     const QString date = m_dateChoice->column();
-    Query& lines = data().query("ZQ21");
-    lines.close();
-    lines.clearSql();
-    lines.addSql(QStringLiteral("SELECT * FROM fjsor LEFT JOIN fjfej ON s_bszam = f_bszam"));
-    lines.addSql(QStringLiteral("  LEFT JOIN ostermelo ON f_ostermkod = o_kod"));
     // A NULL name is a group of its own too, so its lines print under it. The lines are found by
     // name and each header by its number alone: the header's filters are written as expressions,
     // since an index on the buyer or the date would be read whole again for every line.
-    lines.addSql(QStringLiteral(" WHERE (s_megnevezes IS NOT DISTINCT FROM :p0)"));
-    lines.addSql(
-        QStringLiteral("   AND (%1 + 0 >= :p1) AND (%1 + 0 <= :p2) AND (f_akod || '' = :p3)")
-            .arg(date));
-    lines.addSql(QStringLiteral(" ORDER BY %1, s_bszam, id_fjsor").arg(date));
-    bindKey(lines, QStringLiteral("p0"), rows().value(QStringLiteral("s_megnevezes")));
-    lines.bindDate(QStringLiteral("p1"), m_period->from());
-    lines.bindDate(QStringLiteral("p2"), m_period->to());
-    lines.bindText(QStringLiteral("p3"), run().buyerCode);
-    lines.open();
+    data().query("ZQ21").reopen(
+        {QStringLiteral("SELECT * FROM fjsor LEFT JOIN fjfej ON s_bszam = f_bszam"),
+         QStringLiteral("  LEFT JOIN ostermelo ON f_ostermkod = o_kod"),
+         QStringLiteral(" WHERE (s_megnevezes IS NOT DISTINCT FROM :p0)"),
+         QStringLiteral("   AND (%1 + 0 >= :p1) AND (%1 + 0 <= :p2) AND (f_akod || '' = :p3)")
+             .arg(date),
+         QStringLiteral(" ORDER BY %1, s_bszam, id_fjsor").arg(date)},
+        {{QStringLiteral("p0"), keyParam(rows().value(QStringLiteral("s_megnevezes")))},
+         {QStringLiteral("p1"), Value::date(m_period->from())},
+         {QStringLiteral("p2"), Value::date(m_period->to())},
+         {QStringLiteral("p3"), Value::text(run().buyerCode)}});
 }
 
 QString TForm13::periodLinesSql() {

@@ -99,9 +99,7 @@ void TForm30::onShow() {
 
 void TForm30::chooseProducer() {
     Query& producers = data().query("ZQ30");
-    producers.close();
-    producers.setSql(QStringLiteral("SELECT * FROM ostermelo ORDER BY o_Nev"));
-    producers.open();
+    producers.reopen(QStringLiteral("SELECT * FROM ostermelo ORDER BY o_Nev"));
     producers.locate(QStringLiteral("O_NEV"), m_name->text(), true, true);
     run().rememberedProducerCode = producers.text(QStringLiteral("O_KOD"));
     TForm4 list(app());
@@ -130,17 +128,14 @@ void TForm30::chooseProducer() {
 
 void TForm30::collect() {
     Query& q = rows();
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("select fjfej.f_ostermkod, sum(fjsor.s_felvar) as v_felvar,"));
-    q.addSql(QStringLiteral("       sum(fjsor.s_kompfelar) as v_felar,"));
-    q.addSql(QStringLiteral("       sum(fjsor.s_vetelar) as v_vetelar"));
-    q.addSql(QStringLiteral("  from fjfej left join fjsor on fjfej.f_bszam = fjsor.s_bszam"));
-    q.addSql(QStringLiteral(" WHERE (fjfej.f_ostermkod = :p1) AND (f_akod = :p2)"));
-    q.addSql(QStringLiteral(" group by fjfej.f_ostermkod"));
-    q.bindText(QStringLiteral("p1"), m_code->text());
-    q.bindText(QStringLiteral("p2"), run().buyerCode);
-    q.open();
+    q.reopen({QStringLiteral("select fjfej.f_ostermkod, sum(fjsor.s_felvar) as v_felvar,"),
+              QStringLiteral("       sum(fjsor.s_kompfelar) as v_felar,"),
+              QStringLiteral("       sum(fjsor.s_vetelar) as v_vetelar"),
+              QStringLiteral("  from fjfej left join fjsor on fjfej.f_bszam = fjsor.s_bszam"),
+              QStringLiteral(" WHERE (fjfej.f_ostermkod = :p1) AND (f_akod = :p2)"),
+              QStringLiteral(" group by fjfej.f_ostermkod")},
+             {{QStringLiteral("p1"), Value::text(m_code->text())},
+              {QStringLiteral("p2"), Value::text(run().buyerCode)}});
     const QString purchase = ::totalText(q, QStringLiteral("v_felvar"));
     const QString surcharge = ::totalText(q, QStringLiteral("v_felar"));
     const QString paid = ::totalText(q, QStringLiteral("v_vetelar"));
@@ -158,27 +153,20 @@ void TForm30::collect() {
     const QString groups = line + QStringLiteral(
                                       "fjfej.f_ostermkod, ostermelo.o_nev, extract(month from "
                                       "fjfej.f_felvkelt), fjsor.s_megnevezes");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("select ") + line +
-             QStringLiteral("fjfej.f_ostermkod, ostermelo.o_nev,"));
-    q.addSql(
-        QStringLiteral("       extract( month from fjfej.f_felvkelt) as ho, "
-                       "fjsor.s_megnevezes, sum(fjsor.s_netto) as v_menny,"));
-    q.addSql(QStringLiteral("       sum(fjsor.s_felvar) as v_felvar,"));
-    q.addSql(
-        QStringLiteral("       sum(fjsor.s_felvar)/NULLIF(sum(fjsor.s_netto), 0) as v_atlar,"));
-    q.addSql(
-        QStringLiteral("       sum(fjsor.s_kompfelar) as v_felar, "
-                       "sum(fjsor.s_vetelar) as v_vetelar"));
-    q.addSql(QStringLiteral("  from fjfej left join fjsor on fjfej.f_bszam = fjsor.s_bszam"));
-    q.addSql(QStringLiteral("  left join ostermelo on fjfej.f_ostermkod = ostermelo.o_kod"));
-    q.addSql(QStringLiteral(" WHERE (fjfej.f_ostermkod = :p1) AND (f_akod = :p2)"));
-    q.addSql(QStringLiteral(" group by ") + groups);
-    q.addSql(QStringLiteral(" order by ") + groups);
-    q.bindText(QStringLiteral("p1"), m_code->text());
-    q.bindText(QStringLiteral("p2"), run().buyerCode);
-    q.open();
+    q.reopen(
+        {QStringLiteral("select ") + line + QStringLiteral("fjfej.f_ostermkod, ostermelo.o_nev,"),
+         QStringLiteral("       extract( month from fjfej.f_felvkelt) as ho, "
+                        "fjsor.s_megnevezes, sum(fjsor.s_netto) as v_menny,"),
+         QStringLiteral("       sum(fjsor.s_felvar) as v_felvar,"),
+         QStringLiteral("       sum(fjsor.s_felvar)/NULLIF(sum(fjsor.s_netto), 0) as v_atlar,"),
+         QStringLiteral("       sum(fjsor.s_kompfelar) as v_felar, "
+                        "sum(fjsor.s_vetelar) as v_vetelar"),
+         QStringLiteral("  from fjfej left join fjsor on fjfej.f_bszam = fjsor.s_bszam"),
+         QStringLiteral("  left join ostermelo on fjfej.f_ostermkod = ostermelo.o_kod"),
+         QStringLiteral(" WHERE (fjfej.f_ostermkod = :p1) AND (f_akod = :p2)"),
+         QStringLiteral(" group by ") + groups, QStringLiteral(" order by ") + groups},
+        {{QStringLiteral("p1"), Value::text(m_code->text())},
+         {QStringLiteral("p2"), Value::text(run().buyerCode)}});
     q.last();
 }
 

@@ -20,9 +20,8 @@ void TForm37::runUpgrade() {
             ensureDomain(app(), QStringLiteral("D_BLAP"));
             data().commit();
             Query& q = data().query(QStringLiteral("ZQ31"));
-            q.close();
-            q.setSql(QStringLiteral("ALTER TABLE OSTERMELO ADD O_FELIR D_BLAP COLLATE PXW_HUNDC "));
-            q.execSql();
+            q.reexecute(
+                QStringLiteral("ALTER TABLE OSTERMELO ADD O_FELIR D_BLAP COLLATE PXW_HUNDC "));
         });
     if (added) finished();
 }

@@ -51,10 +51,7 @@ void TForm43::runUpgrade() {
         const bool added = runWrite(app(), c.step.startMessage, c.step.writeMessage, [&] {
             ensureDomain(app(), c.domain);
             data().commit();  // a domain must be committed before a column may use it
-            Query& q = data().query(QStringLiteral("ZQ31"));
-            q.close();
-            q.setSql(c.step.statement);
-            q.execSql();
+            data().query(QStringLiteral("ZQ31")).reexecute(c.step.statement);
         });
         if (!added) return;
         if (c.name == QLatin1String("O_ERVKELT1")) {
@@ -63,11 +60,10 @@ void TForm43::runUpgrade() {
                 QStringLiteral("Hiba437: 2021.01.01 érték beírásakor ERVKELT1 az östermelöben!"),
                 [&] {
                     Query& q = data().query(QStringLiteral("ZQ31"));
-                    q.close();
-                    q.setSql(QStringLiteral(
-                        "UPDATE ostermelo\nSET O_ERVKELT1 = :p1\nWHERE O_ERVKELT1 is null"));
-                    q.bindDate(QStringLiteral("p1"), QDate(2021, 1, 1));
-                    q.execSql();
+                    q.reexecute(
+                        QStringLiteral(
+                            "UPDATE ostermelo\nSET O_ERVKELT1 = :p1\nWHERE O_ERVKELT1 is null"),
+                        {{QStringLiteral("p1"), Value::date(QDate(2021, 1, 1))}});
                 });
             if (!filled) return;
         }

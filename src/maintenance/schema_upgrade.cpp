@@ -20,9 +20,7 @@ const std::map<QString, QString> domainTypes = {
 
 bool producerHasColumn(App& app, const QString& probeQuery, const QString& column) {
     Query& q = app.data().query(probeQuery);
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM ostermelo      "));
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM ostermelo      "));
     const bool found = q.hasField(column);
     q.close();
     return found;
@@ -30,12 +28,9 @@ bool producerHasColumn(App& app, const QString& probeQuery, const QString& colum
 
 int domainWidth(App& app, const QString& domain) {
     Query& q = app.data().query(QStringLiteral("ZQ91"));
-    q.close();
-    q.setSql(
-        QStringLiteral("SELECT COALESCE(RDB$CHARACTER_LENGTH, RDB$FIELD_LENGTH) FROM "
-                       "RDB$FIELDS WHERE RDB$FIELD_NAME = :p1"));
-    q.bindText(QStringLiteral("p1"), domain);
-    q.open();
+    q.reopen(QStringLiteral("SELECT COALESCE(RDB$CHARACTER_LENGTH, RDB$FIELD_LENGTH) FROM "
+                            "RDB$FIELDS WHERE RDB$FIELD_NAME = :p1"),
+             {{QStringLiteral("p1"), Value::text(domain)}});
     const int width = q.isEmpty() ? 0 : static_cast<int>(q.valueAt(0, 0).asInteger());
     q.close();
     return width;
@@ -43,25 +38,18 @@ int domainWidth(App& app, const QString& domain) {
 
 void ensureDomain(App& app, const QString& domain) {
     Query& q = app.data().query(QStringLiteral("ZQ91"));
-    q.close();
-    q.setSql(QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :p1"));
-    q.bindText(QStringLiteral("p1"), domain);
-    q.open();
+    q.reopen(QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS WHERE RDB$FIELD_NAME = :p1"),
+             {{QStringLiteral("p1"), Value::text(domain)}});
     const bool exists = q.valueAt(0, 0).asInteger() > 0;
     q.close();
     if (exists) return;
     // The name and type come from the fixed table above, never from input.
-    q.setSql(QStringLiteral("CREATE DOMAIN %1 AS %2").arg(domain, domainTypes.at(domain)));
-    q.execSql();
+    q.reexecute(QStringLiteral("CREATE DOMAIN %1 AS %2").arg(domain, domainTypes.at(domain)));
 }
 
 bool runUpgradeStep(App& app, const QString& query, const UpgradeStep& step) {
-    return runWrite(app, step.startMessage, step.writeMessage, [&] {
-        Query& q = app.data().query(query);
-        q.close();
-        q.setSql(step.statement);
-        q.execSql();
-    });
+    return runWrite(app, step.startMessage, step.writeMessage,
+                    [&] { app.data().query(query).reexecute(step.statement); });
 }
 
 UpgradeScreen::UpgradeScreen(App& app, const QString& className, const QString& caption,

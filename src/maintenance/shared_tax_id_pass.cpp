@@ -15,11 +15,9 @@ TForm36::TForm36(App& app, QWidget* parent)
 
 void TForm36::runUpgrade() {
     Query& producers = data().query(QStringLiteral("ZQ30"));
-    producers.close();
-    producers.setSql(
+    producers.reopen(
         QStringLiteral("SELECT *  \n  FROM ostermelo     \n         ORDER BY "
                        "o_Adoazon, o_kod    "));
-    producers.open();
     // Every producer after the first of a group sharing one tax identification number; a blank
     // number is no identity, so blank ones are never grouped.
     std::vector<std::int64_t> later;
@@ -38,13 +36,11 @@ void TForm36::runUpgrade() {
         runWrite(app(), QStringLiteral("Hiba361: Östermelö módosítás közben!"), [&] {
             Query& q = data().query(QStringLiteral("ZQ31"));
             for (const std::int64_t id : later) {
-                q.close();
-                q.setSql(
+                q.reexecute(
                     QStringLiteral("UPDATE ostermelo            \n  SET o_szja   = :p1  \n  WHERE "
-                                   "ID_ostermelo = :p0 "));
-                q.bindInt(QStringLiteral("p0"), id);
-                q.bindInt(QStringLiteral("p1"), 1);
-                q.execSql();
+                                   "ID_ostermelo = :p0 "),
+                    {{QStringLiteral("p0"), Value::integer(id)},
+                     {QStringLiteral("p1"), Value::integer(1)}});
             }
         });
     if (written) ui().message(QStringLiteral("Vége."));

@@ -88,11 +88,8 @@ TForm17::TForm17(App& app, QWidget* parent)
 }
 
 void TForm17::openBuyerRow() {
-    Query& q = data().query("ZQ60");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", run().buyerCode);
-    q.open();
+    data().query("ZQ60").reopen(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p1"),
+                                {{"p1", Value::text(run().buyerCode)}});
 }
 
 bool TForm17::fill() {
@@ -114,11 +111,10 @@ void TForm17::onShow() {
     openBuyerRow();
     m_soleTrader->setChecked(data().query("ZQ60").text("v_EV") == QLatin1String("true"));
     Query& count = data().query("ZQ11");
-    count.close();
-    count.setSql(QStringLiteral(
-        "SELECT f_akod, count(f_akod) AS sdb FROM Fjfej WHERE f_akod = :p1 GROUP BY f_akod"));
-    count.bindText("p1", run().buyerCode);
-    count.open();
+    count.reopen(
+        QStringLiteral(
+            "SELECT f_akod, count(f_akod) AS sdb FROM Fjfej WHERE f_akod = :p1 GROUP BY f_akod"),
+        {{"p1", Value::text(run().buyerCode)}});
     if (count.integer("sdb") > 0) {
         m_save->setEnabled(false);
         ui().message(QStringLiteral("Már készült felvásárlási jegy! Nem módositható."));

@@ -70,9 +70,7 @@ bool TForm18::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm18::onShow() {
     Query& q = data().query("ZQ60");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM atvevo"));
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM atvevo"));
     q.last();
     run().buyerCode = q.text("V_AKOD");
     run().defaultStatement = q.text("v_nyilatk");
@@ -101,9 +99,7 @@ void TForm18::addBuyer() {
     TForm45 screen(app(), this);
     if (openModal(screen) != QDialog::Accepted || screen.savedCode().isEmpty()) return;
     Query& q = data().query("ZQ60");
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM atvevo"));
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM atvevo"));
     q.locate(QStringLiteral("V_AKOD"), screen.savedCode(), false, false);
     fillList();
     applyChoice();

@@ -76,9 +76,7 @@ TForm45::TForm45(App& app, QWidget* parent)
 
 QString TForm45::nextFreeCode(TData& data) {
     Query& q = data.query("ZQ11");
-    q.close();
-    q.setSql(QStringLiteral("SELECT v_akod FROM atvevo"));
-    q.open();
+    q.reopen(QStringLiteral("SELECT v_akod FROM atvevo"));
     qint64 highest = 0;
     for (q.first(); !q.eof(); q.next()) {
         bool numeric = false;
@@ -97,10 +95,8 @@ void TForm45::onShow() {
 
 bool TForm45::codeTaken(const QString& code) {
     Query& q = data().query("ZQ11");
-    q.close();
-    q.setSql(QStringLiteral("SELECT count(*) AS db FROM atvevo WHERE v_akod = :p1"));
-    q.bindText("p1", code);
-    q.open();
+    q.reopen(QStringLiteral("SELECT count(*) AS db FROM atvevo WHERE v_akod = :p1"),
+             {{"p1", Value::text(code)}});
     const bool taken = q.integer("db") > 0;
     q.close();
     return taken;

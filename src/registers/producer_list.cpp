@@ -106,14 +106,10 @@ void openProducerList(Query& q, const QString& orderBy) {
     q.setLookupColumns({QStringLiteral("O_KOD")});
     QStringList columns;
     for (const char* c : listColumns) columns << QString::fromLatin1(c);
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT ") + columns.mid(0, 13).join(QStringLiteral(", ")) + ',');
-    q.addSql(QStringLiteral("       ") + columns.mid(13, 13).join(QStringLiteral(", ")) + ',');
-    q.addSql(QStringLiteral("       ") + columns.mid(26).join(QStringLiteral(", ")));
-    q.addSql(QStringLiteral("  FROM ostermelo     "));
-    q.addSql(orderBy);
-    q.open();
+    q.reopen({QStringLiteral("SELECT ") + columns.mid(0, 13).join(QStringLiteral(", ")) + ',',
+              QStringLiteral("       ") + columns.mid(13, 13).join(QStringLiteral(", ")) + ',',
+              QStringLiteral("       ") + columns.mid(26).join(QStringLiteral(", ")),
+              QStringLiteral("  FROM ostermelo     "), orderBy});
 }
 
 QPushButton* makeButton(const QString& caption, QWidget* parent) {
@@ -238,9 +234,7 @@ void TForm4::setOrderLine(const QString& text) {
 
 void TForm4::onShow() {
     Query& probe = data().query("ZQ32");
-    probe.close();
-    probe.setSql(QStringLiteral("SELECT * FROM ostermelo   "));
-    probe.open();
+    probe.reopen(QStringLiteral("SELECT * FROM ostermelo   "));
     const bool upgraded = probe.hasField(QStringLiteral("O_IGSZAM1"));
     probe.close();
     if (!upgraded) {
@@ -299,15 +293,12 @@ void TForm4::sortByMarkedColumn() {
 int TForm4::printedTicketCount() {
     const QString code = data().query("ZQ30").text(QStringLiteral("O_KOD"));
     Query& q = data().query("ZQ31");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT f_ostermkod, count(f_ostermkod) as db  "));
-    q.addSql(QStringLiteral("  FROM  FjFej                                 "));
-    q.addSql(QStringLiteral("  WHERE (f_ostermkod = :p1) AND (f_prn = :p2) "));
-    q.addSql(QStringLiteral("  GROUP BY f_ostermkod                        "));
-    q.bindText(QStringLiteral("p1"), code);
-    q.bindText(QStringLiteral("p2"), QStringLiteral("I"));
-    q.open();
+    q.reopen({QStringLiteral("SELECT f_ostermkod, count(f_ostermkod) as db  "),
+              QStringLiteral("  FROM  FjFej                                 "),
+              QStringLiteral("  WHERE (f_ostermkod = :p1) AND (f_prn = :p2) "),
+              QStringLiteral("  GROUP BY f_ostermkod                        ")},
+             {{QStringLiteral("p1"), Value::text(code)},
+              {QStringLiteral("p2"), Value::text(QStringLiteral("I"))}});
     return static_cast<int>(q.integer(QStringLiteral("db")));
 }
 
@@ -349,10 +340,7 @@ void TForm4::deleteProducer() {
 
 void TForm4::print() {
     openCurrentBuyer(app());
-    Query& list = data().query("ZQ30");
-    list.close();
-    list.setSql(QStringLiteral("SELECT * FROM ostermelo ORDER BY o_Nev, o_Szido"));
-    list.open();
+    data().query("ZQ30").reopen(QStringLiteral("SELECT * FROM ostermelo ORDER BY o_Nev, o_Szido"));
     reportRequest(app(), ReportComponent::frNyomtat, QStringLiteral("FjLista2.frf"), true);
 }
 

@@ -53,11 +53,8 @@ const DetailLine detailLines[] = {
 };
 
 void openProductList(Query& q, const QString& table) {
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM %1           ").arg(table));
-    q.addSql(QStringLiteral("         ORDER BY t_megnevezes "));
-    q.open();
+    q.reopen({QStringLiteral("SELECT * FROM %1           ").arg(table),
+              QStringLiteral("         ORDER BY t_megnevezes ")});
 }
 
 QPushButton* makeButton(const QString& caption, QWidget* parent) {
@@ -160,13 +157,8 @@ void TForm6::sortByTitle(int section) {
     const QString title = m_model->headerData(section, Qt::Horizontal).toString();
     for (const TitleSort& sort : titleSorts) {
         if (title != QString::fromUtf8(sort.title)) continue;
-        Query& list = data().query("ZQ40");
-        list.close();
-        list.clearSql();
-        list.addSql(QStringLiteral("SELECT *"));
-        list.addSql(QStringLiteral("FROM termek"));
-        list.addSql(QString::fromLatin1(sort.orderBy));
-        list.open();
+        data().query("ZQ40").reopen({QStringLiteral("SELECT *"), QStringLiteral("FROM termek"),
+                                     QString::fromLatin1(sort.orderBy)});
         setOrderLine(QString::fromUtf8(sort.orderLine));
     }
 }
@@ -204,10 +196,7 @@ void TForm6::deleteProduct() {
 
 void TForm6::print() {
     openCurrentBuyer(app());
-    Query& list = data().query("ZQ40");
-    list.close();
-    list.setSql(QStringLiteral("SELECT * FROM termek ORDER BY t_megnevezes"));
-    list.open();
+    data().query("ZQ40").reopen(QStringLiteral("SELECT * FROM termek ORDER BY t_megnevezes"));
     reportRequest(app(), ReportComponent::frNyomtat, QStringLiteral("FjLista6.frf"), true);
 }
 

@@ -3,12 +3,9 @@
 #include "data/query.h"
 
 QString proposedCode(Query& q, const QString& table, const QString& column) {
-    q.close();
-    q.clearSql();
     // Codes hold at most a few digits; 18 keeps the cast inside BIGINT.
-    q.addSql(QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS BIGINT)) AS largest FROM %2")
-                 .arg(column, table));
-    q.addSql(QStringLiteral("WHERE TRIM(%1) SIMILAR TO '[0-9]{1,18}'").arg(column));
-    q.open();
+    q.reopen({QStringLiteral("SELECT MAX(CAST(TRIM(%1) AS BIGINT)) AS largest FROM %2")
+                  .arg(column, table),
+              QStringLiteral("WHERE TRIM(%1) SIMILAR TO '[0-9]{1,18}'").arg(column)});
     return QString::number(q.integer(QStringLiteral("largest")) + 1);
 }

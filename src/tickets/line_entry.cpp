@@ -11,6 +11,7 @@
 #include "registers/product_list.h"
 #include "tickets/entry_settings.h"
 #include "tickets/ticket_entry.h"
+#include "tickets/ticket_rows.h"
 #include "ui/widgets.h"
 #include "ui/write_transaction.h"
 
@@ -271,22 +272,13 @@ void TForm10::refuseIfChanged(TicketChange change) {
 }
 
 void TForm10::reloadLines(const QString& lineId) {
+    openTicketLines(data(), m_fields.value("S_BSZAM")->text());
     Query& lines = data().query("ZQ20");
-    lines.close();
-    lines.clearSql();
-    lines.addSql(QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam= :p1 ORDER BY ID_fjsor"));
-    lines.bindText("p1", m_fields.value("S_BSZAM")->text());
-    lines.open();
     // A new line has no ID yet: it is the last one in ID order.
     if (lineId.isEmpty()) {
         lines.last();
     } else {
         lines.locate(QStringLiteral("ID_fjsor"), lineId, false, false);
     }
-    Query& producer = data().query("ZQ31");
-    producer.close();
-    producer.clearSql();
-    producer.addSql(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"));
-    producer.bindText("p1", m_ticket.producerCode ? m_ticket.producerCode() : QString());
-    producer.open();
+    openProducerByCode(data(), m_ticket.producerCode ? m_ticket.producerCode() : QString());
 }

@@ -19,11 +19,8 @@ QString numberAfter(const QString& lastNumber) {
 
 QString nextDocumentNumber(TData& data, const QString& buyerCode) {
     Query& q = data.query("ZQ50");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM Sorszam WHERE a_aKod = :p1"));
-    q.bindText("p1", buyerCode);
-    q.open();
+    q.reopen(QStringLiteral("SELECT * FROM Sorszam WHERE a_aKod = :p1"),
+             {{"p1", Value::text(buyerCode)}});
     return numberAfter(q.text("A_FJBSZAM"));
 }
 
@@ -117,10 +114,8 @@ auto heldNumberStep(TData& data, const QString& buyerCode, Step step)
                 side.rollback();
                 side.startTransaction();
                 Query& q = data.query("ZQ50");
-                q.close();
-                q.setSql(QStringLiteral("SELECT a_fjbszam FROM Sorszam WHERE a_akod = :p1"));
-                q.bindText("p1", buyerCode);
-                q.open();
+                q.reopen(QStringLiteral("SELECT a_fjbszam FROM Sorszam WHERE a_akod = :p1"),
+                         {{"p1", Value::text(buyerCode)}});
                 last = q.text("A_FJBSZAM");
                 q.close();
             }
@@ -322,13 +317,9 @@ void advanceNumbering(TData& data, const QString& buyerCode, const QString& numb
                        {Value::text(between), Value::text(buyerCode)});
         }
     }
-    Query& q = data.query("ZQ50");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("UPDATE Sorszam SET a_FjBszam = :p1 WHERE a_akod = :p2"));
-    q.bindText("p1", number);
-    q.bindText("p2", buyerCode);
-    q.execSql();
+    data.query("ZQ50").reexecute(
+        QStringLiteral("UPDATE Sorszam SET a_FjBszam = :p1 WHERE a_akod = :p2"),
+        {{"p1", Value::text(number)}, {"p2", Value::text(buyerCode)}});
 }
 
 void dropFreedNumbers(TData& data, const QString& buyerCode) {
@@ -361,21 +352,15 @@ int deleteOrphanLines(TData& data, const QString& number, int upToLineId) {
         " FROM Fjsor WHERE s_Bszam = :p1 AND NOT EXISTS (SELECT 1 FROM FjFej WHERE f_bszam = "
         ":p1)");
     const QString upTo = upToLineId > 0 ? QStringLiteral(" AND ID_fjsor <= :p2") : QString();
+    Query::Params params = {{"p1", Value::text(number)}};
+    if (upToLineId > 0) params.emplace_back("p2", Value::integer(upToLineId));
     Query& q = data.query("ZQ21");
-    q.close();
-    q.setSql(QStringLiteral("SELECT max(ID_fjsor) AS m") + orphans + upTo);
-    q.bindText("p1", number);
-    if (upToLineId > 0) q.bindInt("p2", upToLineId);
-    q.open();
+    q.reopen(QStringLiteral("SELECT max(ID_fjsor) AS m") + orphans + upTo, params);
     const int highest = q.isEmpty() || q.value(QStringLiteral("m")).isNull()
                             ? 0
                             : int(q.integer(QStringLiteral("m")));
     q.close();
     if (highest == 0) return 0;
-    q.clearSql();
-    q.addSql(QStringLiteral("DELETE") + orphans + upTo);
-    q.bindText("p1", number);
-    if (upToLineId > 0) q.bindInt("p2", upToLineId);
-    q.execSql();
+    q.reexecute(QStringLiteral("DELETE") + orphans + upTo, params);
     return highest;
 }

@@ -116,15 +116,12 @@ QTableView* makeGrid(QWidget* parent, const QString& name) {
 }  // namespace
 
 void TForm8::openList(App& app, const QString& orderBy) {
-    Query& q = app.data().query("ZQ10");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral(
-        "SELECT * FROM FjFej LEFT JOIN ostermelo ON FjFej.f_ostermkod = Ostermelo.o_kod"));
-    q.addSql(QStringLiteral("WHERE f_akod = :p1"));
-    q.addSql(QStringLiteral("ORDER BY ") + orderBy);  // one of the fixed clauses, never user text
-    q.bindText("p1", app.run().buyerCode);
-    q.open();
+    app.data().query("ZQ10").reopen(
+        {QStringLiteral(
+             "SELECT * FROM FjFej LEFT JOIN ostermelo ON FjFej.f_ostermkod = Ostermelo.o_kod"),
+         QStringLiteral("WHERE f_akod = :p1"),
+         QStringLiteral("ORDER BY ") + orderBy},  // one of the fixed clauses, never user text
+        {{"p1", Value::text(app.run().buyerCode)}});
 }
 
 void TForm8::reload(App& app) {
@@ -349,18 +346,10 @@ void TForm8::tabChanged() {
     const Query& list = data().query("ZQ10");
     const QString number = list.fieldCount() > 0 ? list.text("f_bszam") : QString();
     const QString producer = list.fieldCount() > 0 ? list.text("f_ostermkod") : QString();
-    Query& lines = data().query("ZQ20");
-    lines.close();
-    lines.clearSql();
-    lines.addSql(QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam = :p0"));
-    lines.bindText("p0", number);
-    lines.open();
-    Query& q = data().query("ZQ31");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"));
-    q.bindText("p0", producer);
-    q.open();
+    data().query("ZQ20").reopen(QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam = :p0"),
+                                {{"p0", Value::text(number)}});
+    data().query("ZQ31").reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"),
+                                {{"p0", Value::text(producer)}});
 }
 
 void TForm8::newTicket() {
@@ -378,11 +367,8 @@ bool TForm8::refreshSelected() {
     if (!list.active() || list.isEmpty()) return true;
     const QString number = list.text("f_bszam");
     Query& fresh = data().query("ZQ11");
-    fresh.close();
-    fresh.clearSql();
-    fresh.addSql(QStringLiteral("SELECT * FROM FjFej WHERE ID_FjFej = :p1"));
-    fresh.bindInt("p1", list.integer("ID_FjFej"));
-    fresh.open();
+    fresh.reopen(QStringLiteral("SELECT * FROM FjFej WHERE ID_FjFej = :p1"),
+                 {{"p1", Value::integer(list.integer("ID_FjFej"))}});
     const bool gone = fresh.isEmpty();
     if (gone || ticketHeaderValues(fresh) != ticketHeaderValues(list)) {
         list.close();

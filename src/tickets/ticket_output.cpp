@@ -12,15 +12,6 @@ const QString signatureDots(77, QLatin1Char('.'));
 const QString producerSignature = QStringLiteral(" a mezögazd. tevék. folytató adóalany aláirása");
 const QString printedMark = QStringLiteral("I");
 
-// Closes a pool query and gives it a one-line statement.
-Query& statement(App& app, const char* name, const QString& sql) {
-    Query& q = app.data().query(QString::fromLatin1(name));
-    q.close();
-    q.clearSql();
-    q.addSql(sql);
-    return q;
-}
-
 // Marks the ticket printed and brings the list back onto it; a failure is told and the
 // output goes on without the mark. Another desk may have printed or voided the ticket since the
 // list was read: the mark is then not set, the change is told, and false says print nothing.
@@ -28,24 +19,19 @@ bool markPrinted(App& app, const QString& number) {
     const QString failed = QStringLiteral("Hiba81: prn UPDATE Fjfej-be ");
     QString refused;
     const bool marked = guardQuietly(failed, [&] {
-        Query& q = statement(app, "ZQ11",
-                             QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE f_Bszam = :p1 AND "
-                                            "f_prn IS DISTINCT FROM :p2 AND (f_tipus IS "
-                                            "DISTINCT FROM '1' OR COALESCE(TRIM(f_ervenyt), "
-                                            "'') = '')"));
-        q.bindText("p1", number);
-        q.bindText("p2", printedMark);
-        if (q.execSql() == 0) {
-            Query& now = statement(
-                app, "ZQ11",
-                QStringLiteral("SELECT f_tipus, f_ervenyt FROM Fjfej WHERE f_Bszam = :p1"));
-            now.bindText("p1", number);
-            now.open();
-            const bool voided = now.text("f_tipus") == QLatin1String("1") &&
-                                !now.text("f_ervenyt").trimmed().isEmpty();
-            const TicketChange change = now.isEmpty() ? TicketChange::Gone
-                                        : voided      ? TicketChange::Voided
-                                                      : TicketChange::Printed;
+        Query& q = app.data().query("ZQ11");
+        if (q.reexecute(QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE f_Bszam = :p1 AND "
+                                       "f_prn IS DISTINCT FROM :p2 AND (f_tipus IS "
+                                       "DISTINCT FROM '1' OR COALESCE(TRIM(f_ervenyt), "
+                                       "'') = '')"),
+                        {{"p1", Value::text(number)}, {"p2", Value::text(printedMark)}}) == 0) {
+            q.reopen(QStringLiteral("SELECT f_tipus, f_ervenyt FROM Fjfej WHERE f_Bszam = :p1"),
+                     {{"p1", Value::text(number)}});
+            const bool voided =
+                q.text("f_tipus") == QLatin1String("1") && !q.text("f_ervenyt").trimmed().isEmpty();
+            const TicketChange change = q.isEmpty() ? TicketChange::Gone
+                                        : voided    ? TicketChange::Voided
+                                                    : TicketChange::Printed;
             refused = QStringLiteral("Hiba83: ") + ticketChangeText(change, number);
         } else {
             app.data().commitRetaining();  // the producer has the paper: a crash or backup keeps it
@@ -136,15 +122,10 @@ bool outputTicket(App& app) {
     if (!list.active() || list.isEmpty()) return false;
     const QString number = list.text("f_bszam");
 
-    Query& lines =
-        statement(app, "ZQ20", QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p0"));
-    lines.bindText("p0", number);
-    lines.open();
-
-    Query& producer =
-        statement(app, "ZQ30", QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"));
-    producer.bindText("p0", list.text("f_ostermkod"));
-    producer.open();
+    data.query("ZQ20").reopen(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p0"),
+                              {{"p0", Value::text(number)}});
+    data.query("ZQ30").reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"),
+                              {{"p0", Value::text(list.text("f_ostermkod"))}});
     QVariantMap& variables = data.reportVariables();
     variables["v_ostermeloutca"] = data.ost_utca();
 
@@ -152,18 +133,14 @@ bool outputTicket(App& app) {
     variables["v_atvevoutca"] = data.atv_utca();
 
     Query& sums = data.query("ZQ21");
-    sums.close();
-    sums.clearSql();
-    sums.addSql(QStringLiteral(
-        "SELECT s_bszam, SUM(s_Felvar) AS far, SUM(s_Kompfelar) AS kar, SUM(s_Vetelar) AS var"));
-    sums.addSql(QStringLiteral("FROM Fjsor LEFT JOIN Fjfej ON FjFej.f_bszam = Fjsor.s_bszam"));
-    sums.addSql(QStringLiteral("WHERE s_Bszam= :p1 GROUP BY s_Bszam"));
-    sums.bindText("p1", number);
-    sums.open();
-    Query& header =
-        statement(app, "ZQ11", QStringLiteral("SELECT * FROM Fjfej WHERE f_Bszam= :p1"));
-    header.bindText("p1", number);
-    header.open();
+    sums.reopen({QStringLiteral("SELECT s_bszam, SUM(s_Felvar) AS far, SUM(s_Kompfelar) AS kar, "
+                                "SUM(s_Vetelar) AS var"),
+                 QStringLiteral("FROM Fjsor LEFT JOIN Fjfej ON FjFej.f_bszam = Fjsor.s_bszam"),
+                 QStringLiteral("WHERE s_Bszam= :p1 GROUP BY s_Bszam")},
+                {{"p1", Value::text(number)}});
+    Query& header = data.query("ZQ11");
+    header.reopen(QStringLiteral("SELECT * FROM Fjfej WHERE f_Bszam= :p1"),
+                  {{"p1", Value::text(number)}});
 
     const bool transfer = list.text("f_utal") == QLatin1String("x");
     const PrintedAmounts amounts = printedAmounts(

@@ -4,82 +4,60 @@
 #include "data/tdata.h"
 
 void openTicketLines(TData& data, const QString& number) {
-    Query& q = data.query("ZQ20");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam= :p1 ORDER BY ID_fjsor"));
-    q.bindText("p1", number);
-    q.open();
+    data.query("ZQ20").reopen(
+        QStringLiteral("SELECT * FROM FjSor WHERE s_Bszam= :p1 ORDER BY ID_fjsor"),
+        {{"p1", Value::text(number)}});
 }
 
 void openProducerByCode(TData& data, const QString& producerCode) {
-    Query& q = data.query("ZQ31");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"));
-    q.bindText("p1", producerCode);
-    q.open();
+    data.query("ZQ31").reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p1"),
+                              {{"p1", Value::text(producerCode)}});
 }
 
 LineSums ticketLineSums(TData& data, const QString& number) {
     Query& sums = data.query("ZQ21");
-    sums.close();
-    sums.clearSql();
-    sums.addSql(QStringLiteral(
-        "SELECT s_bszam, SUM(s_felvar) AS far, SUM(s_kompfelar) AS kfelar, SUM(s_vetelar) AS var"));
-    sums.addSql(QStringLiteral("FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam"));
-    sums.bindText("p1", number);
-    sums.open();
+    sums.reopen({QStringLiteral("SELECT s_bszam, SUM(s_felvar) AS far, SUM(s_kompfelar) AS kfelar, "
+                                "SUM(s_vetelar) AS var"),
+                 QStringLiteral("FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam")},
+                {{"p1", Value::text(number)}});
     return {sums.number("far"), sums.number("kfelar"), sums.number("var")};
 }
 
 LineSums producerLineSums(TData& data, const QString& producerCode) {
     Query& producer = data.query("ZQ22");
-    producer.close();
-    producer.clearSql();
-    producer.addSql(
-        QStringLiteral("SELECT f_ostermkod, SUM(s_felvar) AS far1, SUM(s_kompfelar) AS kfelar1, "
-                       "SUM(s_vetelar) AS var1"));
-    producer.addSql(QStringLiteral("FROM Fjsor JOIN Fjfej ON Fjfej.f_Bszam = Fjsor.s_Bszam"));
-    producer.addSql(QStringLiteral("JOIN Ostermelo ON Fjfej.f_ostermkod = Ostermelo.o_Kod"));
-    producer.addSql(QStringLiteral("WHERE FjFej.f_ostermkod = :p1 GROUP BY f_ostermkod"));
-    producer.bindText("p1", producerCode);
-    producer.open();
+    producer.reopen(
+        {QStringLiteral("SELECT f_ostermkod, SUM(s_felvar) AS far1, SUM(s_kompfelar) AS kfelar1, "
+                        "SUM(s_vetelar) AS var1"),
+         QStringLiteral("FROM Fjsor JOIN Fjfej ON Fjfej.f_Bszam = Fjsor.s_Bszam"),
+         QStringLiteral("JOIN Ostermelo ON Fjfej.f_ostermkod = Ostermelo.o_Kod"),
+         QStringLiteral("WHERE FjFej.f_ostermkod = :p1 GROUP BY f_ostermkod")},
+        {{"p1", Value::text(producerCode)}});
     return {producer.number("far1"), producer.number("kfelar1"), producer.number("var1")};
 }
 
 int ticketLineCount(TData& data, const QString& number) {
     Query& count = data.query("ZQ21");
-    count.close();
-    count.clearSql();
-    count.addSql(QStringLiteral(
-        "SELECT s_bszam, count(s_bszam) AS sdb FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam"));
-    count.bindText("p1", number);
-    count.open();
+    count.reopen(
+        QStringLiteral(
+            "SELECT s_bszam, count(s_bszam) AS sdb FROM Fjsor WHERE s_Bszam= :p1 GROUP BY s_Bszam"),
+        {{"p1", Value::text(number)}});
     return int(count.integer("sdb"));
 }
 
 int unsavedLineCount(TData& data, const QString& number, int afterLineId) {
     Query& q = data.query("ZQ21");
-    q.close();
-    q.setSql(QStringLiteral(
-        "SELECT count(*) AS db FROM Fjsor WHERE s_Bszam = :p1 AND ID_fjsor > :p2 AND NOT EXISTS "
-        "(SELECT 1 FROM FjFej WHERE f_bszam = :p1)"));
-    q.bindText("p1", number);
-    q.bindInt("p2", afterLineId);
-    q.open();
+    q.reopen(QStringLiteral("SELECT count(*) AS db FROM Fjsor WHERE s_Bszam = :p1 AND ID_fjsor > "
+                            ":p2 AND NOT EXISTS "
+                            "(SELECT 1 FROM FjFej WHERE f_bszam = :p1)"),
+             {{"p1", Value::text(number)}, {"p2", Value::integer(afterLineId)}});
     const int count = int(q.integer(QStringLiteral("db")));
     q.close();
     return count;
 }
 
 void deleteTicketLine(TData& data, std::int64_t lineId) {
-    Query& q = data.query("ZQ21");
-    q.close();
-    q.clearSql();
-    q.addSql(QStringLiteral("DELETE FROM Fjsor WHERE ID_fjsor = :p1"));
-    q.bindInt("p1", lineId);
-    q.execSql();
+    data.query("ZQ21").reexecute(QStringLiteral("DELETE FROM Fjsor WHERE ID_fjsor = :p1"),
+                                 {{"p1", Value::integer(lineId)}});
 }
 
 void insertTicketHeader(TData& data, const TicketHeader& header) {

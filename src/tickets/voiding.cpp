@@ -33,6 +33,7 @@ double negated(double value) {
     return value == 0 ? 0.0 : -value;
 }
 
+// For a statement whose parameters are bound one by one, some converted from typed text.
 Query& statement(TData& data, const char* name, const QStringList& lines) {
     Query& q = data.query(QString::fromLatin1(name));
     q.close();
@@ -51,12 +52,9 @@ void requireRows(int touched, int expected = 1) {
 
 // The buyer's line rows with the blank number, as (ID_FJSOR, S_BRUTTO).
 std::vector<std::pair<std::int64_t, double>> blankLines(TData& data, const QString& buyerCode) {
-    Query& q = statement(
-        data, "ZQ22",
-        {QStringLiteral("SELECT * FROM Fjsor WHERE ( s_bszam = :p0 ) AND (s_akod = :p1 )")});
-    q.bindText("p0", blank);
-    q.bindText("p1", buyerCode);
-    q.open();
+    Query& q = data.query("ZQ22");
+    q.reopen(QStringLiteral("SELECT * FROM Fjsor WHERE ( s_bszam = :p0 ) AND (s_akod = :p1 )"),
+             {{"p0", Value::text(blank)}, {"p1", Value::text(buyerCode)}});
     q.fetchAll();
     std::vector<std::pair<std::int64_t, double>> rows;
     for (q.first(); !q.eof(); q.next())
@@ -215,7 +213,7 @@ bool TForm39::create(const QString& number, const QString& date) {
     const QString startFailed = QStringLiteral("Hiba399: az INSERT közben a fjegy fejben!");
     if (!guardQuietly(startFailed, [&] {
             if (startedHere) d.startTransaction();
-            statement(d, "ZQ11", {savepoint}).execSql();
+            d.query("ZQ11").reexecute(savepoint);
         })) {
         ui().message(startFailed);
         if (startedHere) guardQuietly([&] { d.rollback(); });
@@ -237,17 +235,15 @@ bool TForm39::create(const QString& number, const QString& date) {
         }
 
         failure = QStringLiteral("Hiba392: Újban, INSERT a Fjfejben ");
-        Query& copy = statement(
-            d, "ZQ11",
+        requireRows(d.query("ZQ11").reexecute(
             {QStringLiteral("INSERT INTO FjFej ( F_AKOD, F_OSTERMKOD, F_KELT, F_SZJA, F_MEGJ, "
                             "F_FELVKELT, F_FIZKELT, F_UTAL,"),
              QStringLiteral("F_NYILATK, F_LEVONAS, F_JARULSZAZ, F_MUVKTG, F_PIPA, f_sumvar ) "
                             "SELECT F_AKOD, F_OSTERMKOD,"),
              QStringLiteral("F_KELT, F_SZJA, F_MEGJ, F_FELVKELT, F_FIZKELT, F_UTAL, F_NYILATK, "
                             "F_LEVONAS, F_JARULSZAZ,"),
-             QStringLiteral("F_MUVKTG, F_PIPA, f_sumvar FROM FjFej WHERE f_bszam = :p1")});
-        copy.bindText("p1", m_voided);
-        requireRows(copy.execSql());
+             QStringLiteral("F_MUVKTG, F_PIPA, f_sumvar FROM FjFej WHERE f_bszam = :p1")},
+            {{"p1", Value::text(m_voided)}}));
 
         failure = QStringLiteral("Hiba93: Új UPDATE FjFej -ben ");
         Query& complete = statement(
@@ -266,28 +262,24 @@ bool TForm39::create(const QString& number, const QString& date) {
         requireRows(complete.execSql());  // a blank header left by anything else is not taken
 
         failure = QStringLiteral("Hiba394: Új UPDATE FjFej -ben ");
-        Query& mark = statement(
-            d, "ZQ11", {QStringLiteral("UPDATE FjFej SET F_ERVENYT = :p1 WHERE f_bszam = :p0")});
-        mark.bindText("p1", number);
-        mark.bindText("p0", m_voided);
-        requireRows(mark.execSql());
+        requireRows(d.query("ZQ11").reexecute(
+            QStringLiteral("UPDATE FjFej SET F_ERVENYT = :p1 WHERE f_bszam = :p0"),
+            {{"p1", Value::text(number)}, {"p0", Value::text(m_voided)}}));
 
         failure = QStringLiteral("Hiba399: az INSERT közben a fjegy fejben!");
         std::set<std::int64_t> blankBefore;  // rows left blank by anything else stay as they are
         for (const auto& row : blankLines(d, buyer)) blankBefore.insert(row.first);
 
         failure = QStringLiteral("Hiba395: Újban, INSERT a Fjsorban ");
-        Query& lines =
-            statement(d, "ZQ21",
-                      {QStringLiteral("INSERT INTO FjSor (S_TERMEKKOD, S_MEGNEVEZES, S_VTSZ, "
-                                      "S_LEVONSZAZ, S_BRUTTO, S_MEGY, S_EAR,"),
-                       QStringLiteral("S_KOMPMERTEKE, S_AKOD, S_SZJA, S_BIZONYLAT ) SELECT "
-                                      "S_TERMEKKOD, S_MEGNEVEZES, S_VTSZ,"),
-                       QStringLiteral("S_LEVONSZAZ, S_BRUTTO, S_MEGY, S_EAR, S_KOMPMERTEKE, "
-                                      "S_AKOD, S_SZJA, S_BIZONYLAT FROM FjSor"),
-                       QStringLiteral("WHERE s_bszam = :p1")});
-        lines.bindText("p1", m_voided);
-        const int copied = lines.execSql();
+        const int copied = d.query("ZQ21").reexecute(
+            {QStringLiteral("INSERT INTO FjSor (S_TERMEKKOD, S_MEGNEVEZES, S_VTSZ, "
+                            "S_LEVONSZAZ, S_BRUTTO, S_MEGY, S_EAR,"),
+             QStringLiteral("S_KOMPMERTEKE, S_AKOD, S_SZJA, S_BIZONYLAT ) SELECT "
+                            "S_TERMEKKOD, S_MEGNEVEZES, S_VTSZ,"),
+             QStringLiteral("S_LEVONSZAZ, S_BRUTTO, S_MEGY, S_EAR, S_KOMPMERTEKE, "
+                            "S_AKOD, S_SZJA, S_BIZONYLAT FROM FjSor"),
+             QStringLiteral("WHERE s_bszam = :p1")},
+            {{"p1", Value::text(m_voided)}});
 
         failure = QStringLiteral("Hiba399: az INSERT közben a fjegy fejben!");
         const auto fresh = blankLines(d, buyer);
@@ -295,14 +287,12 @@ bool TForm39::create(const QString& number, const QString& date) {
         int renumbered = 0;
         for (const auto& [id, quantity] : fresh) {
             if (blankBefore.count(id)) continue;
-            Query& line = statement(
-                d, "ZQ21",
-                {QStringLiteral(
-                    "UPDATE FjSor SET s_bszam = :p1, S_BRUTTO = :p2 WHERE ID_FJSOR = :p0")});
-            line.bindText("p1", number);
-            line.bindDouble("p2", negated(quantity));
-            line.bindInt("p0", id);
-            requireRows(line.execSql());
+            requireRows(d.query("ZQ21").reexecute(
+                QStringLiteral(
+                    "UPDATE FjSor SET s_bszam = :p1, S_BRUTTO = :p2 WHERE ID_FJSOR = :p0"),
+                {{"p1", Value::text(number)},
+                 {"p2", Value::real(negated(quantity))},
+                 {"p0", Value::integer(id)}}));
             ++renumbered;
         }
         // A copied line of another buyer code would stay blank: the voiding is then incomplete.
@@ -331,7 +321,7 @@ bool TForm39::create(const QString& number, const QString& date) {
 void TForm39::undo(bool startedHere) {
     TData& d = data();
     const bool undone = !startedHere && guardQuietly([&] {
-        statement(d, "ZQ11", {QStringLiteral("ROLLBACK TO SAVEPOINT voiding")}).execSql();
+        d.query("ZQ11").reexecute(QStringLiteral("ROLLBACK TO SAVEPOINT voiding"));
     });
     if (!undone) guardQuietly([&] { d.rollback(); });
     // A rollback closes the list behind this screen: bring it back on the ticket to void.

@@ -124,21 +124,16 @@ void TForm38::onShow() {
                                        field->objectName()));
     }
     Query& count = data().query("ZQ11");
-    count.close();
-    count.clearSql();
-    count.addSql(QStringLiteral(
-        "SELECT f_akod, count(f_akod) AS sdb FROM Fjfej WHERE f_akod = :p1 GROUP BY f_akod"));
-    count.bindText("p1", run().buyerCode);
-    count.open();
+    count.reopen(
+        QStringLiteral(
+            "SELECT f_akod, count(f_akod) AS sdb FROM Fjfej WHERE f_akod = :p1 GROUP BY f_akod"),
+        {{"p1", Value::text(run().buyerCode)}});
     const bool locked = count.integer("sdb") > 0;
 
     // The current number is shown in both states: a locked screen still tells it.
     Query& numbering = data().query("ZQ50");
-    numbering.close();
-    numbering.clearSql();
-    numbering.addSql(QStringLiteral("SELECT a_fjbszam FROM Sorszam WHERE a_akod = :p1"));
-    numbering.bindText("p1", run().buyerCode);
-    numbering.open();
+    numbering.reopen(QStringLiteral("SELECT a_fjbszam FROM Sorszam WHERE a_akod = :p1"),
+                     {{"p1", Value::text(run().buyerCode)}});
     m_current->setText(numbering.text("A_FJBSZAM"));
 
     m_save->setVisible(!locked);
@@ -179,12 +174,10 @@ void TForm38::save() {
     }
 
     Query& count = data().query("ZQ11");
-    count.close();
-    count.clearSql();
-    count.addSql(QStringLiteral(
-        "SELECT a_akod, count(a_akod) AS db FROM sorszam WHERE a_akod = :p1 GROUP BY a_akod"));
-    count.bindText("p1", run().buyerCode);
-    count.open();
+    count.reopen(
+        QStringLiteral(
+            "SELECT a_akod, count(a_akod) AS db FROM sorszam WHERE a_akod = :p1 GROUP BY a_akod"),
+        {{"p1", Value::text(run().buyerCode)}});
     const bool insert = count.integer("db") == 0;
 
     // Committed at once: on a server the numbering row stays locked until the commit, and every
@@ -198,25 +191,17 @@ void TForm38::save() {
             // ticket another desk saved since this screen opened is seen.
             lockNumberingRow(data(), run().buyerCode);
             Query& tickets = data().query("ZQ11");
-            tickets.close();
-            tickets.clearSql();
-            tickets.addSql(QStringLiteral("SELECT count(*) AS sdb FROM Fjfej WHERE f_akod = :p1"));
-            tickets.bindText("p1", run().buyerCode);
-            tickets.open();
+            tickets.reopen(QStringLiteral("SELECT count(*) AS sdb FROM Fjfej WHERE f_akod = :p1"),
+                           {{"p1", Value::text(run().buyerCode)}});
             if (tickets.integer("sdb") > 0) {
                 throw WriteRefused(QStringLiteral(
                     "Hiba383: Időközben felvásárlási jegy készült! A sorszám nem módositható."));
             }
-            Query& q = data().query("ZQ50");
-            q.close();
-            q.clearSql();
-            q.addSql(insert
-                         ? QStringLiteral(
-                               "INSERT INTO sorszam ( a_FjBszam, a_akod ) VALUES ( :p1, :p2 )")
-                         : QStringLiteral("UPDATE Sorszam SET a_FjBszam = :p1 WHERE a_akod = :p2"));
-            q.bindText("p1", text);
-            q.bindText("p2", run().buyerCode);
-            q.execSql();
+            data().query("ZQ50").reexecute(
+                insert ? QStringLiteral(
+                             "INSERT INTO sorszam ( a_FjBszam, a_akod ) VALUES ( :p1, :p2 )")
+                       : QStringLiteral("UPDATE Sorszam SET a_FjBszam = :p1 WHERE a_akod = :p2"),
+                {{"p1", Value::text(text)}, {"p2", Value::text(run().buyerCode)}});
             // Numbers given back belong to the old series.
             dropFreedNumbers(data(), run().buyerCode);
         });

@@ -125,9 +125,6 @@ bool reportRequest(App& app, ReportComponent component, const QString& templateF
 }
 
 void openCurrentBuyer(App& app) {
-    Query& buyer = app.data().query("ZQ60");
-    buyer.close();
-    buyer.setSql(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p0"));
-    buyer.bindText(QStringLiteral("p0"), app.run().buyerCode);
-    buyer.open();
+    app.data().query("ZQ60").reopen(QStringLiteral("SELECT * FROM atvevo WHERE v_akod = :p0"),
+                                    {{QStringLiteral("p0"), Value::text(app.run().buyerCode)}});
 }

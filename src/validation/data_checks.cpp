@@ -399,24 +399,20 @@ Findings runSections(Database& db, const Collection& collection,
     return {text, failure};
 }
 
-void bindValue(Query& query, const QString& name, const Value& value) {
+// A collection's parameter as the grid binds it: exact numbers as doubles, timestamps as text.
+Value gridParam(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Null:
-            query.bindNull(name);
-            break;
+            return Value();
         case Value::Kind::Date:
-            query.bindDate(name, value.asDate());
-            break;
+            return Value::date(value.asDate());
         case Value::Kind::Integer:
-            query.bindInt(name, value.asInteger());
-            break;
+            return Value::integer(value.asInteger());
         case Value::Kind::Decimal:
         case Value::Kind::Double:
-            query.bindDouble(name, value.asDouble());
-            break;
+            return Value::real(value.asDouble());
         default:
-            query.bindText(name, value.asText());
-            break;
+            return Value::text(value.asText());
     }
 }
 
@@ -445,11 +441,9 @@ Collection producerCollection() {
 }
 
 void collect(Query& query, const Collection& collection) {
-    query.close();
-    query.clearSql();
-    for (const QString& line : collection.lines) query.addSql(line);
-    for (const auto& [name, value] : collection.params) bindValue(query, name, value);
-    query.open();
+    Query::Params params;
+    for (const auto& [name, value] : collection.params) params.emplace_back(name, gridParam(value));
+    query.reopen(collection.lines, params);
 }
 
 Findings ticketFindings(Database& db, const Collection& collection) {
