@@ -2,11 +2,11 @@
 
 #include "data/query.h"
 #include "data/tdata.h"
-#include "support/app_fixture.h"
+#include "support/data_fixture.h"
 
 namespace {
 // Buyer "1" comes with the fresh database.
-void addSecondBuyer(AppFixture& f) {
+void addSecondBuyer(DataFixture& f) {
     f.exec("INSERT INTO atvevo (v_akod, v_neve) VALUES ('2', 'Alföldi Termény Bt.')");
 }
 }  // namespace
@@ -14,7 +14,7 @@ void addSecondBuyer(AppFixture& f) {
 // A parameter bound for the previous statement and not given again reads NULL; only the new
 // statement's columns and rows are there, and its lines read back as addSql joins them.
 TEST(QueryReopen, TakesTheNewStatementWithOnlyItsOwnParameters) {
-    AppFixture f;
+    DataFixture f;
     addSecondBuyer(f);
     Query& q = f.data().query("ZQ11");
     q.reopen("SELECT v_akod, v_neve FROM atvevo WHERE v_akod = :p1 OR v_akod = :p2",
@@ -35,7 +35,7 @@ TEST(QueryReopen, TakesTheNewStatementWithOnlyItsOwnParameters) {
 
 // Executing in place of an open statement: the rows touched come back and nothing stays open.
 TEST(QueryReopen, ReexecuteReturnsTheRowsTouchedAndLeavesTheQueryClosed) {
-    AppFixture f;
+    DataFixture f;
     addSecondBuyer(f);
     Query& q = f.data().query("ZQ11");
     struct Case {
