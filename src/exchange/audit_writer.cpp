@@ -34,29 +34,6 @@ QString isoDate(const Value& v) {
     return v.asDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The <cim> of the issuer (KI_ columns) or the buyer (VE_): the issuer's street name is required,
-// the buyer's may be left out.
-void address(Lines& o, const Row& r, const char* prefix, bool streetNameRequired) {
-    const auto text = [&](const char* column) {
-        return r.text((QByteArray(prefix) + column).constData());
-    };
-    o.add(6, QStringLiteral("<cim>"));
-    o.element(8, "iranyitoszam", text("IRANYITOSZAM"));
-    o.element(8, "telepules", text("TELEPULES"));
-    o.optional(8, "kerulet", text("KERULET"));
-    if (streetNameRequired)
-        o.element(8, "kozterulet_neve", text("KOZTERULET_NEVE"));
-    else
-        o.optional(8, "kozterulet_neve", text("KOZTERULET_NEVE"));
-    o.optional(8, "kozterulet_jellege", text("KOZTERULET_JELLEGE"));
-    o.optional(8, "hazszam", text("HAZSZAM"));
-    o.optional(8, "epulet", text("EPULET"));
-    o.optional(8, "lepcsohaz", text("LEPCSOHAZ"));
-    o.optional(8, "szint", text("SZINT"));
-    o.optional(8, "ajto", text("AJTO"));
-    o.add(6, QStringLiteral("</cim>"));
-}
-
 }  // namespace
 
 void InvoiceWriter::header(const Row& r) {
@@ -76,7 +53,18 @@ void InvoiceWriter::header(const Row& r) {
     o.optional(6, "kozadoszam", r.text("KI_KOZADOSZAM"));
     if (isBooleanWord(r.text("KI_KISADOZO"))) o.element(6, "kisadozo", r.text("KI_KISADOZO"));
     o.element(6, "nev", r.text("KI_NEV"));
-    address(o, r, "KI_", true);
+    o.add(6, QStringLiteral("<cim>"));
+    o.element(8, "iranyitoszam", r.text("KI_IRANYITOSZAM"));
+    o.element(8, "telepules", r.text("KI_TELEPULES"));
+    o.optional(8, "kerulet", r.text("KI_KERULET"));
+    o.element(8, "kozterulet_neve", r.text("KI_KOZTERULET_NEVE"));
+    o.optional(8, "kozterulet_jellege", r.text("KI_KOZTERULET_JELLEGE"));
+    o.optional(8, "hazszam", r.text("KI_HAZSZAM"));
+    o.optional(8, "epulet", r.text("KI_EPULET"));
+    o.optional(8, "lepcsohaz", r.text("KI_LEPCSOHAZ"));
+    o.optional(8, "szint", r.text("KI_SZINT"));
+    o.optional(8, "ajto", r.text("KI_AJTO"));
+    o.add(6, QStringLiteral("</cim>"));
     if (isBooleanWord(r.text("KI_EGYENI_VALLALKOZO")))
         o.element(6, "egyeni_vallalkozo", r.text("KI_EGYENI_VALLALKOZO"));
     o.optional(6, "ev_nyilv_tart_szam", r.text("KI_EV_NYILV_TART_SZAM"));
@@ -87,7 +75,18 @@ void InvoiceWriter::header(const Row& r) {
     o.optional(6, "adoszam", r.text("VE_ADOSZAM"));
     o.optional(6, "kozadoszam", r.text("VE_KOZADOSZAM"));
     o.optional(6, "nev", r.text("VE_NEV"));
-    address(o, r, "VE_", false);
+    o.add(6, QStringLiteral("<cim>"));
+    o.element(8, "iranyitoszam", r.text("VE_IRANYITOSZAM"));
+    o.element(8, "telepules", r.text("VE_TELEPULES"));
+    o.optional(8, "kerulet", r.text("VE_KERULET"));
+    o.optional(8, "kozterulet_neve", r.text("VE_KOZTERULET_NEVE"));
+    o.optional(8, "kozterulet_jellege", r.text("VE_KOZTERULET_JELLEGE"));
+    o.optional(8, "hazszam", r.text("VE_HAZSZAM"));
+    o.optional(8, "epulet", r.text("VE_EPULET"));
+    o.optional(8, "lepcsohaz", r.text("VE_LEPCSOHAZ"));
+    o.optional(8, "szint", r.text("VE_SZINT"));
+    o.optional(8, "ajto", r.text("VE_AJTO"));
+    o.add(6, QStringLiteral("</cim>"));
     o.add(4, QStringLiteral("</vevo>"));
 }
 
