@@ -71,6 +71,13 @@ int count(const QString& text, const QString& what) {
 TEST(AuditXml, DemoYearIsWrittenAsTheSchemaWantsIt) {
     AuditFixture a;
     a.f.exec("UPDATE ostermelo SET o_nev = 'Kovács & Fia <Bt>' WHERE o_kod = '1'");
+    // Every address part distinct, so no part can stand in another's place.
+    a.f.exec(
+        "UPDATE atvevo SET v_kerulet = 'IV.', v_epulet = 'A ép.', v_lepcso = '1. lh.', v_szint = "
+        "'2. em.', v_ajto = '3.' WHERE v_akod = '1'");
+    a.f.exec(
+        "UPDATE ostermelo SET o_kerulet = 'XI.', o_epulet = 'B ép.', o_lepcso = '4. lh.', "
+        "o_szint = '5. em.', o_ajto = '6.' WHERE o_kod = '1'");
     auto screen = a.open();
     EXPECT_FALSE(screen->exportButton()->isEnabled());
     screen->collectButton()->click();
@@ -104,6 +111,34 @@ TEST(AuditXml, DemoYearIsWrittenAsTheSchemaWantsIt) {
                      "  <kezdo_szla_szam>20260001</kezdo_szla_szam>\r\n"
                      "  <zaro_szla_szam>20260013</zaro_szla_szam>\r\n"));
     EXPECT_EQ(count(xml, "<szamla>"), 13);
+    EXPECT_TRUE(
+        xml.contains("      <nev>Tisza-Mező Termény Kft.</nev>\r\n"
+                     "      <cim>\r\n"
+                     "        <iranyitoszam>6000</iranyitoszam>\r\n"
+                     "        <telepules>Kecskemét</telepules>\r\n"
+                     "        <kerulet>IV.</kerulet>\r\n"
+                     "        <kozterulet_neve>Szolnoki</kozterulet_neve>\r\n"
+                     "        <kozterulet_jellege>út</kozterulet_jellege>\r\n"
+                     "        <hazszam>48.</hazszam>\r\n"
+                     "        <epulet>A ép.</epulet>\r\n"
+                     "        <lepcsohaz>1. lh.</lepcsohaz>\r\n"
+                     "        <szint>2. em.</szint>\r\n"
+                     "        <ajto>3.</ajto>\r\n"
+                     "      </cim>\r\n"));
+    EXPECT_TRUE(
+        xml.contains("      <nev>Kovács &amp; Fia &lt;Bt&gt;</nev>\r\n"
+                     "      <cim>\r\n"
+                     "        <iranyitoszam>6000</iranyitoszam>\r\n"
+                     "        <telepules>Kecskemét</telepules>\r\n"
+                     "        <kerulet>XI.</kerulet>\r\n"
+                     "        <kozterulet_neve>Petőfi Sándor</kozterulet_neve>\r\n"
+                     "        <kozterulet_jellege>utca</kozterulet_jellege>\r\n"
+                     "        <hazszam>12.</hazszam>\r\n"
+                     "        <epulet>B ép.</epulet>\r\n"
+                     "        <lepcsohaz>4. lh.</lepcsohaz>\r\n"
+                     "        <szint>5. em.</szint>\r\n"
+                     "        <ajto>6.</ajto>\r\n"
+                     "      </cim>\r\n"));
     for (int n = 20260001; n <= 20260013; ++n)
         EXPECT_TRUE(xml.contains(QStringLiteral("<szlasorszam>%1</szlasorszam>").arg(n))) << n;
     EXPECT_EQ(screen->findChild<QLineEdit*>("fromNumber")->text(), "20260001");
