@@ -61,9 +61,8 @@ int run(QApplication& qtApp) {
         if (key == QLatin1String("lines")) counts.lines = value;
     }
     QTemporaryDir dir;
-    QTemporaryDir drive;
-    qputenv("TERMARO_C_DRIVE", drive.path().toLocal8Bit());
-    QDir().mkpath(drive.path() + QStringLiteral("/TERMARO/03"));
+    const QString month = dir.path() + QStringLiteral("/03");
+    QDir().mkpath(month);
     createDatabase(dir.path(), false);
     QDir::setCurrent(dir.path());
     RecordingUi ui;
@@ -95,9 +94,7 @@ int run(QApplication& qtApp) {
         }
         if (i == 0)
             std::printf("declaration_files=%lld\n",
-                        static_cast<long long>(QDir(drive.path() + QStringLiteral("/TERMARO/03"))
-                                                   .entryList({"*.imp"})
-                                                   .size()));
+                        static_cast<long long>(QDir(month).entryList({"*.imp"}).size()));
 
         // The two halves: reading and building the files, and writing them.
         {

@@ -176,6 +176,12 @@ CREATE TABLE ATVEVO (
   V_EV_NEVE     VARCHAR(45)
 );
 
+/* The year the database holds, one row: written when the database is made and when a new
+   year is opened from it. A database without the row holds the year of its newest purchase. */
+CREATE TABLE ADATEV (
+  E_EV          INTEGER NOT NULL
+);
+
 /* Staging rows of the tax-authority audit export: one per exported ticket. The text widths
    are those of the columns the values come from. Each attachment (desk) sees its own rows. */
 CREATE GLOBAL TEMPORARY TABLE NAVFEJ (

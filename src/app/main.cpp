@@ -55,7 +55,12 @@ int main(int argc, char** argv) {
     wireScreens(window, *app);
     window.show();
     // A database without a buyer (a new one) has the firm registered first, over the main window.
-    QTimer::singleShot(0, &window, [&app] { guard(app->ui(), [&app] { openFirstBuyer(*app); }); });
+    QTimer::singleShot(0, &window, [&app] {
+        guard(app->ui(), [&app] {
+            openYearChoiceWhenAsked(*app);
+            openFirstBuyer(*app);
+        });
+    });
     const int result = application.exec();
     application.setUi(nullptr);
     endProgram(result);

@@ -27,6 +27,8 @@
 #include "maintenance/send_data.h"
 #include "maintenance/shared_tax_id_pass.h"
 #include "maintenance/table_editor.h"
+#include "maintenance/year_change_screen.h"
+#include "maintenance/year_choice_screen.h"
 #include "registers/buyer_data.h"
 #include "registers/buyer_selection.h"
 #include "registers/producer_list.h"
@@ -54,6 +56,10 @@ void openFirstBuyer(App& app) {
     }
 }
 
+void openYearChoiceWhenAsked(App& app) {
+    if (yearChoiceAskedAtStart(app)) openScreen<TForm47>(app);
+}
+
 void wireScreens(MainWindow& window, App& app) {
     window.setScreen(QStringLiteral("Átvevö"), QStringLiteral("Választás"),
                      [&app] { openScreen<TForm18>(app); });
@@ -63,6 +69,10 @@ void wireScreens(MainWindow& window, App& app) {
     window.setScreen(QStringLiteral("Segédlet"), QStringLiteral("Évnyitás"),
                      [&app] { openScreen<TForm38>(app); });
     app.setScreenOpener(QStringLiteral("TForm38"), [&app] { openScreen<TForm38>(app); });
+    window.setScreen(QStringLiteral("Segédlet"), QStringLiteral("Új év nyitása"),
+                     [&app] { openScreen<TForm46>(app); });
+    window.setScreen(QStringLiteral("Segédlet"), QStringLiteral("Év választása"),
+                     [&app] { openScreen<TForm47>(app); });
     window.setScreen(QStringLiteral("Bevallás"), QStringLiteral("2408M-hoz export"),
                      [&app] { openScreen<TForm11>(app); });
     window.setScreen(QStringLiteral("Bevallás"), QStringLiteral("Import összevonás"),

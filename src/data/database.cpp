@@ -368,6 +368,15 @@ void Database::detach() {
     }
 }
 
+void Database::dropDatabase() {
+    const std::lock_guard lock(m_inUse);
+    if (!m_attachment) throw DbError(QStringLiteral("Nincs adatbázis kapcsolat."));
+    if (m_transaction) endTransaction(false);
+    call([&](ThrowStatusWrapper* s) { m_attachment->dropDatabase(s); });
+    // A dropped database's attachment has released itself.
+    m_attachment = nullptr;
+}
+
 void Database::startTransaction() {
     const std::lock_guard lock(m_inUse);
     if (m_transaction) return;
@@ -556,6 +565,31 @@ int Database::execute(const QString& sql, const std::vector<Value>& params) {
                            nullptr);
         return static_cast<int>(statement->getAffectedRecords(s));
     });
+}
+
+int Database::executeEach(const QString& sql, const std::vector<std::vector<Value>>& rows) {
+    const std::lock_guard lock(m_inUse);
+    const Held<IStatement> statement(prepare(sql));
+    int touched = 0;
+    for (const std::vector<Value>& params : rows) {
+        Bound bound = bind(statement.get(), params);
+        touched += call([&](ThrowStatusWrapper* s) {
+            statement->execute(s, m_transaction, bound.meta.get(), bound.buffer.data(), nullptr,
+                               nullptr);
+            return static_cast<int>(statement->getAffectedRecords(s));
+        });
+    }
+    return touched;
+}
+
+Value Database::firstValue(const QString& sql, const std::vector<Value>& params) {
+    const std::unique_ptr<Cursor> cursor = open(sql, params);
+    if (!cursor->next()) return {};
+    Value first = cursor->current(0);
+    // The rest is read to its end: a result left half-read holds the statement.
+    while (cursor->next()) {
+    }
+    return first;
 }
 
 Database::Description Database::describe(const QString& sql) {

@@ -100,6 +100,9 @@ public:
                 const QString& charset);
     void detach();
     bool attached() const { return m_attachment != nullptr; }
+    // Deletes the attached database (its transaction rolled back first) and ends the attachment:
+    // what a step that made a database and failed half-way leaves behind goes with it.
+    void dropDatabase();
     // Creates the database an isql "CREATE DATABASE '…' …" statement describes (file, page size,
     // default character set) and lets it go again; attach() then opens it.
     static void createByStatement(const QString& statement);
@@ -113,9 +116,14 @@ public:
     // Runs a statement with bound values in the order of the "?" placeholders; starts the
     // transaction when inactive. Returns the number of rows touched.
     int execute(const QString& sql, const std::vector<Value>& params);
+    // Runs one statement once for each list of values, prepared once (a copy of many rows).
+    // Returns the number of rows touched.
+    int executeEach(const QString& sql, const std::vector<std::vector<Value>>& rows);
     // Opens a SELECT, or runs a statement returning one row (INSERT … RETURNING) whose row the
     // cursor then gives.
     std::unique_ptr<Cursor> open(const QString& sql, const std::vector<Value>& params);
+    // The first column of the first row of a SELECT; NULL when there is no row.
+    Value firstValue(const QString& sql, const std::vector<Value>& params = {});
     // Prepares a SELECT without running it: its result names and the engine's plan.
     struct Description {
         QStringList fieldNames;

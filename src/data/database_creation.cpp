@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "data/clock.h"
 #include "data/database.h"
+#include "data/database_location.h"
+#include "data/database_year.h"
 #include "data/errors.h"
 #include "data/tdata.h"
 
@@ -69,45 +72,97 @@ QString quotedSqlText(const QString& text) {
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
+
+const QRegularExpression& createDatabaseClause() {
+    static const QRegularExpression clause(
+        QStringLiteral("^CREATE\\s+(DATABASE|SCHEMA)\\s+'[^']*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    return clause;
+}
+
+// The script's CREATE DATABASE made to create `name` with `login`: the script's own name and
+// login give way. The name is put in as it is (a server path may hold backslashes).
+QString createStatement(const QString& scriptStatement, const QString& name,
+                        const DatabaseLogin& login) {
+    static const QRegularExpression loginClause(
+        QStringLiteral("\\s(USER|PASSWORD|ROLE)\\s+'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString create = scriptStatement;
+    create.replace(loginClause, QStringLiteral(" "));
+    const QRegularExpressionMatch head = createDatabaseClause().match(create);
+    create.replace(
+        head.capturedStart(), head.capturedLength(),
+        QStringLiteral("CREATE DATABASE %1 USER %2 PASSWORD %3")
+            .arg(quotedSqlText(name), quotedSqlText(login.user), quotedSqlText(login.password)));
+    return create;
+}
+
+// Runs the script's definitions in the new database and records its year.
+void defineSchema(Database& db, const QStringList& statements, int year) {
+    static const QRegularExpression addsRows(QStringLiteral("^(INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (qsizetype i = 1; i < statements.size(); ++i) {
+        if (addsRows.match(statements[i]).hasMatch()) continue;
+        db.execute(statements[i], {});
+        // A definition is used by the next statements only once committed, as isql does.
+        db.commit();
+    }
+    recordDatabaseYear(db, year > 0 ? year : clockNow().date().year());
+    db.commit();
+}
+
+void createOnServer(const QString& name, const QStringList& statements, int year,
+                    const DatabaseLogin& login) {
+    // The server refuses a name that is taken: an existing database is never reached.
+    Database::createByStatement(createStatement(statements.first(), name, login));
+    Database db;
+    try {
+        db.attach(name, login.user, login.password, QStringLiteral("UTF8"));
+        defineSchema(db, statements, year);
+        db.detach();
+    } catch (const std::exception& e) {
+        guardQuietly([&] { db.detach(); });
+        const QString dropProblem = dropDatabase(name, login);
+        if (dropProblem.isEmpty()) throw;
+        throw AppError(errorText(e) + QLatin1Char('\r') +
+                       QStringLiteral("A félkész adatbázis nem törölhető a szerverről: %1\r%2")
+                           .arg(name, dropProblem));
+    }
+}
 }  // namespace
 
-void createEmptyDatabase(const QString& path, const QString& scriptPath) {
+void createEmptyDatabase(const QString& path, const QString& scriptPath, int year,
+                         const DatabaseLogin& login) {
     QFile scriptFile(scriptPath);
     if (!scriptFile.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Az adatbázis leírása nem olvasható: %1")
                            .arg(QDir::toNativeSeparators(scriptPath)));
     const QStringList statements = scriptStatements(QString::fromUtf8(scriptFile.readAll()));
-    static const QRegularExpression createDatabase(
-        QStringLiteral("^CREATE\\s+(DATABASE|SCHEMA)\\s+'[^']*'"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (statements.isEmpty() || !createDatabase.match(statements.first()).hasMatch())
+    if (statements.isEmpty() || !createDatabaseClause().match(statements.first()).hasMatch())
         throw AppError(QStringLiteral("Az adatbázis leírása hibás: %1")
                            .arg(QDir::toNativeSeparators(scriptPath)));
+    if (namesServer(path)) {
+        createOnServer(path, statements, year, login);
+        return;
+    }
     if (QFileInfo::exists(path))
         throw AppError(
             QStringLiteral("Az adatbázis már létezik: %1").arg(QDir::toNativeSeparators(path)));
 
     // A run cut off half-way leaves only the temporary file, which the next one replaces.
     const QFileInfo target(path);
-    const QString partial = target.absoluteDir().filePath(
-        QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-uj.fdb"));
+    // One leading dot only: the engine reads a name starting with ".." as the parent folder.
+    QString base = target.completeBaseName();
+    while (base.startsWith(QLatin1Char('.'))) base.remove(0, 1);
+    const QString partial =
+        target.absoluteDir().filePath(QStringLiteral(".") + base + QStringLiteral("-uj.fdb"));
     QFile::remove(partial);
-    QString create = statements.first();
-    create.replace(createDatabase, QStringLiteral("CREATE DATABASE ") + quotedSqlText(partial));
     try {
-        Database::createByStatement(create);
+        Database::createByStatement(createStatement(statements.first(), partial, login));
         QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         Database db;
-        db.attach(partial, QString::fromLatin1(TData::userName),
-                  QString::fromLatin1(TData::password), QStringLiteral("UTF8"));
-        static const QRegularExpression addsRows(QStringLiteral("^(INSERT|UPDATE|DELETE|MERGE)\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        for (qsizetype i = 1; i < statements.size(); ++i) {
-            if (addsRows.match(statements[i]).hasMatch()) continue;
-            db.execute(statements[i], {});
-            // A definition is used by the next statements only once committed, as isql does.
-            db.commit();
-        }
+        db.attach(partial, login.user, login.password, QStringLiteral("UTF8"));
+        defineSchema(db, statements, year);
         db.detach();
     } catch (...) {
         QFile::remove(partial);
@@ -117,5 +172,16 @@ void createEmptyDatabase(const QString& path, const QString& scriptPath) {
         QFile::remove(partial);
         throw AppError(QStringLiteral("Az adatbázis nem menthető ezen a néven: %1")
                            .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+QString dropDatabase(const QString& name, const DatabaseLogin& login) {
+    try {
+        Database db;
+        db.attach(name, login.user, login.password, QString::fromLatin1(TData::charset));
+        db.dropDatabase();
+        return {};
+    } catch (const std::exception& e) {
+        return errorText(e);
     }
 }

@@ -41,6 +41,10 @@ struct RunValues {
     std::map<QString, QString> entryDefaults;
     // The program file the settings files lie beside; empty: the running executable.
     QString programFile;
+    // The year the open database holds (recorded in it, see data/database_year.h), and whether
+    // it is an earlier year's file (termaro_<yyyy>.fdb) rather than the current termaro.fdb.
+    int openYear = 0;
+    bool earlierYearOpen = false;
     // The run's working folder (App::workFolder()): the settings files' place when the program's
     // own folder is not writable.
     QString workFolder;

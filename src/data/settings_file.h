@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <map>
+#include <utility>
+#include <vector>
 
 struct RunValues;
 
-// Settings files beside the program file, read only (Windows-1250 text).
+// Settings files beside the program file (Windows-1250 text).
 namespace settings {
 
 // `programPath` with the last dot of its file name and what follows replaced by `fileName`;
@@ -30,5 +32,18 @@ QString besideProgram(const RunValues& run, const QString& fileName);
 // names match without regard to case, values are trimmed and lose one pair of surrounding
 // quotes. A missing file or section gives an empty map.
 std::map<QString, QString> readSection(const QString& path, const QString& section);
+
+// Sets keys of one section of an INI file: a key the section has (matched as readSection()
+// matches) gets its new value in its own line, a missing one is added at the section's end, a
+// missing section at the file's end (a missing file is made). Every other line stays as it was,
+// byte for byte, and so do the file's line ends; the whole file is written through SafeFile, so a
+// failure leaves the previous file and its mode. "" when written, else the reason.
+QString writeValues(const QString& path, const QString& section,
+                    const std::vector<std::pair<QString, QString>>& values);
+
+// The earlier years' databases a settings file names in section [Adatbazis] (see
+// database_location.h): one key "Hely<yyyy>" for each year, as the year change on a server
+// writes them. Keyed by the year.
+std::map<int, QString> earlierYearDatabases(const QString& path);
 
 }  // namespace settings

@@ -1,5 +1,6 @@
 #include "data/tdata.h"
 
+#include "data/database_year.h"
 #include "data/errors.h"
 
 namespace {
@@ -175,6 +176,7 @@ bool TData::addMissingTables() {
                          {});
         }
         m_db.commit();
+        addYearTable(m_db);
         return true;
     } catch (const std::exception& e) {
         qWarning("A sorszámfoglalás táblája nem hozható létre: %s", qUtf8Printable(errorText(e)));

@@ -31,9 +31,8 @@ QString amountSum(AmountColumn column) {
                                                  : QStringLiteral("SUM(f_muvktg)");
 }
 
-QString monthFolder(const QString& periodFrom) {
-    return windowsDefaultPath(QStringLiteral("C:\\TERMARO\\") + periodFrom.mid(5, 2) +
-                              QStringLiteral("\\"));
+QString monthFolder(const QString& workFolder, const QString& periodFrom) {
+    return QDir(workFolder).filePath(periodFrom.mid(5, 2)) + QLatin1Char('/');
 }
 
 QString compactDate(const QString& date) {
@@ -179,7 +178,8 @@ Row currentRow(Query& q, const QStringList& columns) {
 Collection collect(App& app, const QString& from, const QString& to, AmountColumn column) {
     TData& data = app.data();
     Collection result;
-    result.folder = monthFolder(from);
+    result.folder = monthFolder(app.workFolder(), from);
+    result.yearMonth = from.left(4) + from.mid(5, 2);
 
     openCurrentBuyer(app);
     const Row buyer = currentRow(
@@ -241,7 +241,7 @@ Collection collect(App& app, const QString& from, const QString& to, AmountColum
     sums.first();
 
     const QString form = formId(QDate::fromString(from, QStringLiteral("yyyy.MM.dd")));
-    const QString yearMonth = from.left(4) + from.mid(5, 2);
+    const QString& yearMonth = result.yearMonth;
     QByteArray list;
     QList<FormSheet> sheets;
     sheets.reserve(taxIdOrder.size());
@@ -282,7 +282,7 @@ void writeCollection(const Collection& collection,
     QList<OutputFile> files = collection.files;
     files << collection.groupList;
     if (!collection.formXml.path.isEmpty()) files << collection.formXml;
-    replaceExportFiles(collection.folder, files, progress);
+    replaceExportFiles(collection.folder, collection.yearMonth, files, progress);
 }
 
 }  // namespace declaration

@@ -21,14 +21,17 @@ namespace declaration {
 enum class AmountColumn { Payable, PurchaseTotal };
 AmountColumn amountColumnFromSettings(App& app);
 
-// The month folder under "C:\TERMARO\" (mapped to this machine) for a period text "yyyy.mm.dd".
-QString monthFolder(const QString& periodFrom);
+// The month folder of a period text "yyyy.mm.dd": the working folder's "<mm>" folder with a
+// trailing "/" (~/TERMARO/<mm>/ for an installed program, where "C:\TERMARO\<mm>\" maps). Every
+// year's same month shares it; the files' names tell the years apart.
+QString monthFolder(const QString& workFolder, const QString& periodFrom);
 // "yyyy.mm.dd" → "yyyymmdd"; "" stays "".
 QString compactDate(const QString& date);
 
 // Everything one collection writes, built from the database before any file is touched.
 struct Collection {
     QString folder;
+    QString yearMonth;         // "yyyymm", the declared month every file is named for
     QString total;             // the total text of all payments of the period
     QList<OutputFile> files;   // the import files in producer-code order
     OutputFile groupList;      // names the import files
@@ -42,10 +45,10 @@ struct Collection {
 // buyer or producer when the form XML does not meet the authority's schema.
 Collection collect(App& app, const QString& from, const QString& to, AmountColumn column);
 
-// Replaces the export's own files in the folder (of any year's form) by the collection's, all or
+// Replaces the export's own files of the declared month in the folder by the collection's, all or
 // nothing (replaceExportFiles): on any failure AppError tells why and the previous run's files
-// stay as they were; the user's other files are never touched. `progress` hears the number of
-// files written so far, for a progress bar.
+// stay as they were; the same month of other years and the user's other files are never touched.
+// `progress` hears the number of files written so far, for a progress bar.
 void writeCollection(const Collection& collection,
                      const std::function<void(int written, int total)>& progress = {});
 

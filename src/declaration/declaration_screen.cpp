@@ -1,4 +1,5 @@
 #include "declaration/declaration_screen.h"
+#include "ui/list_screen.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -13,7 +14,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/clock.h"
 #include "data/value.h"
 #include "declaration/line_file.h"
 #include "ui/folders.h"
@@ -85,9 +85,9 @@ TForm11::TForm11(App& app, QWidget* parent)
     names->addWidget(new QLabel(QStringLiteral("Nyomtatvány"), this), 2, 1);
     names->addWidget(new QLabel(QStringLiteral("Hónap"), this), 2, 2);
     names->addWidget(new QLabel(QStringLiteral("Adóazonositója"), this), 2, 3);
-    // The folders as this machine has them (C:\TERMARO\ maps to the user's folder).
-    const QString januaryFolder =
-        QDir::toNativeSeparators(declaration::monthFolder(QStringLiteral("2024.01.01")));
+    // The month folders of the open working folder.
+    const QString januaryFolder = QDir::toNativeSeparators(
+        declaration::monthFolder(app.workFolder(), QStringLiteral("2024.01.01")));
     names->addWidget(
         new QLabel(QStringLiteral("Adatok könyvtára: %1 + hónap").arg(januaryFolder.chopped(3)),
                    this),
@@ -144,7 +144,7 @@ void TForm11::onShow() {
     // The grid starts empty.
     data().query("ZQ20").reopen(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p1"),
                                 {{QStringLiteral("p1"), Value::text(QStringLiteral(" "))}});
-    const int year = clockNow().date().year();
+    const int year = workingYear(run());
     m_from->setDate(QDate(year, 1, 1));
     m_to->setDate(QDate(year, 12, 31));
     periodChanged();
@@ -193,7 +193,8 @@ bool TForm11::checkPeriod(const QString& message) {
         ui().message(message);
         return false;
     }
-    m_folder->setText(QDir::toNativeSeparators(declaration::monthFolder(m_periodFrom)));
+    m_folder->setText(
+        QDir::toNativeSeparators(declaration::monthFolder(app().workFolder(), m_periodFrom)));
     const QString form = declaration::formId(from);
     const QString yearMonth = m_periodFrom.left(4) + m_periodFrom.mid(5, 2);
     showForm(form);
@@ -206,7 +207,7 @@ bool TForm11::checkPeriod(const QString& message) {
 }
 
 void TForm11::collect() {
-    if (!folderReady(ui(), declaration::monthFolder(m_periodFrom))) return;
+    if (!folderReady(ui(), declaration::monthFolder(app().workFolder(), m_periodFrom))) return;
     m_print->setEnabled(false);
     const QString from = m_periodFrom;
     const QString to = m_periodTo;

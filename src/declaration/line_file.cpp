@@ -25,11 +25,18 @@ QString groupListName(const QString& fromCompact, const QString& toCompact) {
            QStringLiteral(".txt");
 }
 
-bool isExportFile(const QString& fileName) {
+QString exportFileMonth(const QString& fileName) {
     static const QRegularExpression own(
-        QStringLiteral("^([0-9]{2}08M.*\\.imp|[0-9]{2}08M_.*\\.xml|2108M_.*\\.txt)$"),
+        QStringLiteral("^(?:[0-9]{2}08M([0-9]{6})_.*\\.imp|[0-9]{2}08M_([0-9]{6})_.*\\.xml|"
+                       "2108M_([0-9]{6})[0-9]{2}_.*\\.txt)$"),
         QRegularExpression::CaseInsensitiveOption);
-    return own.match(fileName).hasMatch();
+    const QRegularExpressionMatch match = own.match(fileName);
+    // Only the group of the kind that matched holds anything.
+    return match.captured(1) + match.captured(2) + match.captured(3);
+}
+
+bool isExportFile(const QString& fileName, const QString& yearMonth) {
+    return !yearMonth.isEmpty() && exportFileMonth(fileName) == yearMonth;
 }
 
 LineFile LineFile::parse(const QByteArray& bytes) {

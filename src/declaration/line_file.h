@@ -28,9 +28,14 @@ QString formId(const QDate& periodFrom);
 QString importFileName(const QString& form, const QString& yearMonth, const QString& taxId);
 // "2108M_" + yyyymmdd of the first day + "_" + mmdd of the last day + ".txt".
 QString groupListName(const QString& fromCompact, const QString& toCompact);
-// Whether a file in a month folder is one the export writes, of any year's form ("??08M*.imp",
-// "??08M_*.xml", "2108M_*.txt"), and so may be replaced by a new run.
-bool isExportFile(const QString& fileName);
+// The month ("yyyymm") a file the export writes declares, as its name carries it, on any year's
+// form: "??08M<yyyymm>_*.imp", "??08M_<yyyymm>_*.xml", "2108M_<yyyymm>dd_*.txt"; "" for any other
+// file.
+QString exportFileMonth(const QString& fileName);
+// Whether a file is one the export writes for the declared month `yearMonth` ("yyyymm"). One month
+// folder serves that month of every year, so a run replaces only these and a filed return of
+// another year stays.
+bool isExportFile(const QString& fileName, const QString& yearMonth);
 
 // The lines of one file, as bytes.
 class LineFile {

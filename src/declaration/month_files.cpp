@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <optional>
 
 #include "data/errors.h"
 #include "data/private_file.h"
@@ -13,22 +15,56 @@
 namespace declaration {
 
 namespace {
-// Hidden folders inside the month folder, so every move is a rename on one file system.
+// Hidden folders inside the month folder, so every move is a rename on one file system. A run
+// names them with the month it declares ("-yyyymm"), so the rollback of a cut-off run knows
+// which month's files it may touch; names without a month are left by the earlier version of the
+// program, whose runs set aside the export's files of every year.
 const QString stagingName = QStringLiteral(".bevallas-uj");     // the new set being written
 const QString savingName = QStringLiteral(".bevallas-mentes");  // the old set being set aside
 const QString previousName =
     QStringLiteral(".bevallas-elozo");  // the old set, whole, during the swap
 const QString doneName = QStringLiteral(".bevallas-torlendo");  // the old set after a full swap
 
+const QRegularExpression monthText(QStringLiteral("^[0-9]{6}$"));
+
+struct RunFolders {
+    QString staging, saving, previous, done;
+};
+
+// The hidden folders of a run declaring `yearMonth`; "" gives the earlier version's.
+RunFolders runFolders(const QString& yearMonth) {
+    const QString month = yearMonth.isEmpty() ? QString() : QLatin1Char('-') + yearMonth;
+    return {stagingName + month, savingName + month, previousName + month, doneName + month};
+}
+
+// The month whose run left a hidden folder of this name ("" for the earlier version's), or
+// nullopt when the folder is not a run's.
+std::optional<QString> runMonth(const QString& folderName) {
+    for (const QString& base : {stagingName, savingName, previousName, doneName}) {
+        if (!folderName.startsWith(base)) continue;
+        const QString rest = folderName.mid(base.size());
+        if (rest.isEmpty()) return QString();
+        if (rest.startsWith(QLatin1Char('-')) && monthText.match(rest.mid(1)).hasMatch())
+            return rest.mid(1);
+    }
+    return std::nullopt;
+}
+
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QStringList exportFilesIn(const QDir& dir) {
+QStringList filesIn(const QDir& dir) {
+    return dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The files a run declaring `yearMonth` replaces; "" stands for the earlier version's runs, which
+// replaced every month's.
+QStringList exportFilesIn(const QDir& dir, const QString& yearMonth) {
     QStringList names;
-    for (const QString& name :
-         dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (isExportFile(name)) names << name;
+    for (const QString& name : filesIn(dir)) {
+        if (yearMonth.isEmpty() ? !exportFileMonth(name).isEmpty() : isExportFile(name, yearMonth))
+            names << name;
     }
     return names;
 }
@@ -54,34 +90,59 @@ void makeFolder(const QDir& dir, const QString& name) {
         throw AppError(QStringLiteral("A mappa nem írható: %1").arg(native(dir.path())));
 }
 
-// A run that ended halfway leaves its hidden folders behind: the previous set goes back.
-void rollBackInterruptedRun(const QDir& dir) {
-    QDir(dir.filePath(doneName)).removeRecursively();
-    QDir(dir.filePath(stagingName)).removeRecursively();
-    for (const QString& name : {savingName, previousName}) {
+// A run that ended halfway leaves its hidden folders behind: the previous set of its month goes
+// back.
+void rollBackInterruptedRun(const QDir& dir, const QString& yearMonth) {
+    const RunFolders run = runFolders(yearMonth);
+    QDir(dir.filePath(run.done)).removeRecursively();
+    QDir(dir.filePath(run.staging)).removeRecursively();
+    for (const QString& name : {run.saving, run.previous}) {
         QDir aside(dir.filePath(name));
         if (!aside.exists()) continue;
-        // Once the old set was whole aside, what the folder holds is a part of the new set.
-        if (name == previousName) {
-            for (const QString& part : exportFilesIn(dir)) QFile::remove(dir.filePath(part));
+        // Once the old set was whole aside, what the folder holds of the month is a part of the
+        // new set.
+        if (name == run.previous) {
+            for (const QString& part : exportFilesIn(dir, yearMonth))
+                QFile::remove(dir.filePath(part));
         }
-        const QString error = moveAll(aside, dir, exportFilesIn(aside));
+        const QString error = moveAll(aside, dir, filesIn(aside));
         if (!error.isEmpty()) throw AppError(error);
         dir.rmdir(name);
     }
 }
+
+// Every run that ended halfway in the folder, whichever month it declared.
+void rollBackInterruptedRuns(const QDir& dir) {
+    QStringList months;
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const std::optional<QString> month = runMonth(name);
+        if (month && !months.contains(*month)) months << *month;
+    }
+    for (const QString& month : months) rollBackInterruptedRun(dir, month);
+}
 }  // namespace
 
-void replaceExportFiles(const QString& folder, const QList<OutputFile>& files,
+void replaceExportFiles(const QString& folder, const QString& yearMonth,
+                        const QList<OutputFile>& files,
                         const std::function<void(int written, int total)>& progress) {
+    if (!monthText.match(yearMonth).hasMatch())
+        throw AppError(QStringLiteral("Érvénytelen bevallási hónap: %1").arg(yearMonth));
+    // A file named for another month would be taken, or left behind, by that month's runs.
+    for (const OutputFile& f : files) {
+        if (!isExportFile(QFileInfo(f.path).fileName(), yearMonth))
+            throw AppError(QStringLiteral("A fájl neve nem a bevallott hónapé (%1): %2")
+                               .arg(yearMonth, native(f.path)));
+    }
     if (!QFileInfo(folder).isDir())
         throw AppError(QStringLiteral("A mappa nem létezik: %1").arg(native(folder)));
     const QDir dir(folder);
-    rollBackInterruptedRun(dir);
+    rollBackInterruptedRuns(dir);
+    const RunFolders run = runFolders(yearMonth);
 
     // 1. The new set, written whole aside; the folder is not touched yet.
-    makeFolder(dir, stagingName);
-    const QDir staging(dir.filePath(stagingName));
+    makeFolder(dir, run.staging);
+    const QDir staging(dir.filePath(run.staging));
     const auto discardStaging = qScopeGuard([&] { QDir(staging).removeRecursively(); });
     QStringList newNames;
     const int total = int(files.size());
@@ -98,32 +159,32 @@ void replaceExportFiles(const QString& folder, const QList<OutputFile>& files,
         if (progress) progress(int(newNames.size()), total);
     }
 
-    // 2. The previous set aside, whole, before anything new goes in.
-    const QStringList oldNames = exportFilesIn(dir);
-    makeFolder(dir, savingName);
-    const QDir saving(dir.filePath(savingName));
+    // 2. The month's previous set aside, whole, before anything new goes in.
+    const QStringList oldNames = exportFilesIn(dir, yearMonth);
+    makeFolder(dir, run.saving);
+    const QDir saving(dir.filePath(run.saving));
     if (const QString error = moveAll(dir, saving, oldNames); !error.isEmpty()) {
-        dir.rmdir(savingName);
+        dir.rmdir(run.saving);
         throw AppError(error);
     }
-    if (!QDir(dir).rename(savingName, previousName)) {
+    if (!QDir(dir).rename(run.saving, run.previous)) {
         moveAll(saving, dir, oldNames);
-        dir.rmdir(savingName);
+        dir.rmdir(run.saving);
         throw AppError(QStringLiteral("A mappa nem írható: %1").arg(native(folder)));
     }
-    const QDir previous(dir.filePath(previousName));
+    const QDir previous(dir.filePath(run.previous));
 
     // 3. The new set in; a failure brings the previous set back.
     if (const QString error = moveAll(staging, dir, newNames); !error.isEmpty()) {
-        if (moveAll(previous, dir, oldNames).isEmpty()) dir.rmdir(previousName);
+        if (moveAll(previous, dir, oldNames).isEmpty()) dir.rmdir(run.previous);
         throw AppError(error);
     }
 
     // 4. The previous set is no longer needed.
-    if (QDir(dir).rename(previousName, doneName))
-        QDir(dir.filePath(doneName)).removeRecursively();
+    if (QDir(dir).rename(run.previous, run.done))
+        QDir(dir.filePath(run.done)).removeRecursively();
     else
-        QDir(dir.filePath(previousName)).removeRecursively();
+        QDir(dir.filePath(run.previous)).removeRecursively();
 }
 
 }  // namespace declaration

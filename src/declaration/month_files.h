@@ -13,13 +13,17 @@ struct OutputFile {
     QByteArray bytes;
 };
 
-// Replaces the export's own files in `folder` (isExportFile) by `files`, all or nothing: the new
-// set is written whole beside the folder's files first, then the previous run's files are set
-// aside, the new ones moved in, and the previous ones removed. On any failure (AppError tells
-// why) the folder holds the previous run's files exactly as they were; the user's other files are
-// never touched. A run that ended halfway (a crash) is rolled back the same way by the next one.
-// `progress` hears the number of files written so far; it may throw to stop the run.
-void replaceExportFiles(const QString& folder, const QList<OutputFile>& files,
+// Replaces the export's files of the declared month `yearMonth` ("yyyymm") in `folder`
+// (isExportFile) by `files`, all or nothing: the new set is written whole beside the folder's files
+// first, then the previous run's files of that month are set aside, the new ones moved in, and the
+// previous ones removed. On any failure (AppError tells why) the folder holds the previous run's
+// files exactly as they were. The same month of other years and the user's other files are never
+// touched. A run that ended halfway (a crash) is rolled back the same way by the next run in the
+// folder, whichever month that one declares, and the rollback touches only the files of the month
+// the cut-off run declared. Every file of `files` must be named for `yearMonth`, so that the next
+// run knows it. `progress` hears the number of files written so far; it may throw to stop the run.
+void replaceExportFiles(const QString& folder, const QString& yearMonth,
+                        const QList<OutputFile>& files,
                         const std::function<void(int written, int total)>& progress = {});
 
 }  // namespace declaration

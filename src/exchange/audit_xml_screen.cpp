@@ -20,13 +20,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/clock.h"
 #include "data/paths.h"
 #include "data/safe_file.h"
 #include "data/win1250.h"
 #include "exchange/audit_xml.h"
 #include "tickets/entry_settings.h"
 #include "ui/grid_binding.h"
+#include "ui/list_screen.h"
 #include "ui/navigator.h"
 #include "ui/widgets.h"
 
@@ -297,7 +297,7 @@ void TForm40::onShow() {
     m_path->setText(path);
     m_selfBilling->setText(selfBilling);
     m_invoiceForm->setText(form);
-    const QDate today = clockNow().date();
+    const QDate today = workingDay(run());
     m_fromDate->setDate(today);
     m_toDate->setDate(today);
     m_export->setEnabled(false);

@@ -11,12 +11,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/clock.h"
 #include "data/paths.h"
 #include "data/safe_file.h"
 #include "exchange/inventory_xml.h"
 #include "exchange/xml_schema.h"
 #include "ui/grid_binding.h"
+#include "ui/list_screen.h"
 #include "ui/navigator.h"
 
 namespace {
@@ -92,7 +92,7 @@ TForm41::TForm41(App& app, QWidget* parent)
 }
 
 void TForm41::onShow() {
-    const QDate today = clockNow().date();
+    const QDate today = workingDay(run());
     m_from->setDate(today);
     m_to->setDate(today);
 }

@@ -13,9 +13,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/clock.h"
 #include "exchange/progress_pump.h"
 #include "ui/grid_binding.h"
+#include "ui/list_screen.h"
 #include "ui/navigator.h"
 
 namespace {
@@ -213,7 +213,7 @@ void TForm20::addPageControls(QWidget* page, Page& p, int number) {
 }
 
 void TForm20::onShow() {
-    const int year = clockNow().date().year();
+    const int year = workingYear(run());
     m_from->setDate(QDate(year, 1, 1));
     m_to->setDate(QDate(year, 12, 31));
 }

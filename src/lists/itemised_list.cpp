@@ -48,7 +48,7 @@ TForm12::TForm12(App& app, QWidget* parent)
     : ListScreen(app, QStringLiteral("TForm12"), QStringLiteral("Tételes lista"),
                  app.data().query("ZQ20"), gridColumns, parent) {
     auto* periodRow = new QHBoxLayout;
-    m_period = new PeriodFields(this, periodRow, QStringLiteral("Bevallási idöszak: "));
+    m_period = new PeriodFields(this, periodRow, QStringLiteral("Bevallási idöszak: "), run());
     periodRow->addWidget(new QLabel(QStringLiteral("Fizetési dátum szerint"), this));
     periodRow->addStretch();
     choices()->addLayout(periodRow);

@@ -21,7 +21,7 @@ TForm19::TForm19(App& app, QWidget* parent)
     : ListScreen(app, QStringLiteral("TForm19"), QStringLiteral("Östermelönkénti lista"),
                  app.data().query("ZQ20"), gridColumns, parent) {
     auto* periodRow = new QHBoxLayout;
-    m_period = new PeriodFields(this, periodRow, QStringLiteral("Dátum: "));
+    m_period = new PeriodFields(this, periodRow, QStringLiteral("Dátum: "), run());
     periodRow->addStretch();
     choices()->addLayout(periodRow);
     m_dateChoice = new DateChoice(this, choices());

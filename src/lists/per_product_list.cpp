@@ -23,7 +23,7 @@ TForm13::TForm13(App& app, QWidget* parent)
     : ListScreen(app, QStringLiteral("TForm13"), QStringLiteral("Termékenkénti lista"),
                  app.data().query("ZQ20"), gridColumns, parent) {
     auto* periodRow = new QHBoxLayout;
-    m_period = new PeriodFields(this, periodRow, QStringLiteral("Dátum: "));
+    m_period = new PeriodFields(this, periodRow, QStringLiteral("Dátum: "), run());
     periodRow->addStretch();
     choices()->addLayout(periodRow);
     m_dateChoice = new DateChoice(this, choices());

@@ -76,10 +76,11 @@ void TForm35::onShow() {
 
 void TForm35::chooseSource() {
     const QFileInfo current(m_source->text());
-    const QString picked = ui().openFileName(
-        {QStringLiteral("Termaro %1. évi adatok mentése innen").arg(clockNow().date().year()),
-         current.absolutePath(), current.fileName(),
-         QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)")});
+    const QString picked =
+        ui().openFileName({QStringLiteral("Termaro %1. évi adatok mentése innen")
+                               .arg(run().openYear > 0 ? run().openYear : clockNow().date().year()),
+                           current.absolutePath(), current.fileName(),
+                           QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)")});
     if (!picked.isEmpty()) m_source->setText(QDir::toNativeSeparators(picked));
 }
 
@@ -88,9 +89,10 @@ void TForm35::chooseTarget() {
     const QString filter = data().onServer()
                                ? QStringLiteral("Firebird mentés (*.fbk *.FBK)")
                                : QStringLiteral("Firebird adatbázis (*.fdb *.FDB *.Fdb)");
-    const QString picked = ui().saveFileName(
-        {QStringLiteral("Termaro %1. évi adatok mentése ide").arg(clockNow().date().year()),
-         current.absolutePath(), current.fileName(), filter});
+    const QString picked =
+        ui().saveFileName({QStringLiteral("Termaro %1. évi adatok mentése ide")
+                               .arg(run().openYear > 0 ? run().openYear : clockNow().date().year()),
+                           current.absolutePath(), current.fileName(), filter});
     if (picked.isEmpty()) return;
     // The folder the user picked; the name is always the time stamp of now.
     const QFileInfo chosen(picked);

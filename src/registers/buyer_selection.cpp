@@ -114,5 +114,6 @@ void TForm18::applyChoice() {
     if (!q.active() || q.rowCount() == 0) return;
     if (!chooseBuyer(data(), run(), q.text("V_AKOD"))) return;
     app().buyerChosen();
-    setWindowTitle(buyerTitle(run().captionPrefix, q.text("v_Neve"), run().versionText));
+    setWindowTitle(
+        withOpenYear(buyerTitle(run().captionPrefix, q.text("v_Neve"), run().versionText), run()));
 }

@@ -9,6 +9,16 @@
 #include "data/errors.h"
 #include "data/tdata.h"
 
+QString startNumberRefusal(const QString& text) {
+    if (text.trimmed().isEmpty()) return QStringLiteral("Nincs megadva sorszám!");
+    if (text.size() != 8) return QStringLiteral("Nem 8 hosszú a számsor!");
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return QStringLiteral("Csak számot tartalmazhat.");
+    if (QString::number(value) != text) return QStringLiteral("Nullável nem kezdödhet!");
+    return {};
+}
+
 QString numberAfter(const QString& lastNumber) {
     const QString text = lastNumber.trimmed();
     bool ok = false;

@@ -18,6 +18,10 @@ class TData;
 // ("20240000" → "20240001"). An empty or non-numeric text throws ConversionError.
 QString numberAfter(const QString& lastNumber);
 
+// Why a start number typed at year opening cannot be stored ("" when it can): empty, not eight
+// characters long, or starting with 0 (the field admits digits only).
+QString startNumberRefusal(const QString& text);
+
 // Reads the buyer's numbering row into ZQ50 and returns the next document number. Throws
 // ConversionError when the buyer has no row or its number is not a number.
 QString nextDocumentNumber(TData& data, const QString& buyerCode);

@@ -21,6 +21,7 @@
 #include "tickets/entry_settings.h"
 #include "tickets/line_entry.h"
 #include "tickets/numbering.h"
+#include "tickets/open_year.h"
 #include "tickets/ticket_list.h"
 #include "tickets/ticket_recheck.h"
 #include "tickets/ticket_rows.h"
@@ -734,6 +735,10 @@ void TForm9::save() {
     if (!numbersValid(
             {field("F_SZJA"), field("S_LEVONSZAZ"), field("F_JARULSZAZ"), field("F_LEVONAS")}))
         return;
+    if (!documentDateFitsOpenYear(ui(), run(), parseDate(field("F_FELVKELT")->text()))) {
+        ui().focus(field("F_FELVKELT"));
+        return;
+    }
     const bool written = newMode() ? writeNew() : writeChange();
     TForm8::reload(app());
     if (written) {

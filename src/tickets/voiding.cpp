@@ -14,6 +14,7 @@
 #include "data/clock.h"
 #include "data/value.h"
 #include "tickets/numbering.h"
+#include "tickets/open_year.h"
 #include "tickets/ticket_list.h"
 #include "tickets/ticket_recheck.h"
 #include "ui/widgets.h"
@@ -184,6 +185,12 @@ void TForm39::save() {
     // Compared as "yyyy.mm.dd" texts, so "2026.1.5" counts as the 5th of January.
     if (dateText(date) < m_voidedDate) {
         refuse(QStringLiteral("Érvénytelenítendő bizonylaton szereplő dátumtól korábbi!"));
+        return;
+    }
+    // The voiding document's own date decides its year: the purchase date it copies is the
+    // voided ticket's, which this file holds already.
+    if (!documentDateFitsOpenYear(ui(), run(), date)) {
+        ui().focus(m_date);
         return;
     }
     // Without a number on show (no numbering row), the same conversion error tells why.

@@ -39,11 +39,6 @@ const SettingRow settingRows[] = {
     {"Bizonylat", "Edit10Visible", nullptr, true},
 };
 
-QString trimmedRight(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace()) --n;
-    return s.left(n);
-}
 }  // namespace
 
 TForm38::TForm38(App& app, QWidget* parent)
@@ -150,19 +145,8 @@ bool TForm38::refuse(const QString& message) {
 void TForm38::save() {
     if (!textsStorable()) return;
     const QString text = m_newNumber->text();
-    if (trimmedRight(text).isEmpty()) {
-        refuse(QStringLiteral("Nincs megadva sorszám!"));
-        return;
-    }
-    if (text.size() != 8) {
-        refuse(QStringLiteral("Nem 8 hosszú a számsor!"));
-        return;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok) throw ConversionError(QStringLiteral("'%1' nem érvényes egész szám.").arg(text));
-    if (QString::number(value) != text) {
-        refuse(QStringLiteral("Nullável nem kezdödhet!"));
+    if (const QString refusal = startNumberRefusal(text); !refusal.isEmpty()) {
+        refuse(refusal);
         return;
     }
 

@@ -34,6 +34,16 @@ public:
     // What closing the main window does: commit retaining when active, then disconnect.
     void shutdown();
 
+    // Closes the open year as the program's end does and opens the database `path` (a year's
+    // file of the working folder, or on a server a year's name with the same login) in its place;
+    // the buyer chosen stays chosen when the year holds it. When `path` cannot be opened the year open before is opened again and the
+    // DbError goes on to the caller.
+    void switchDatabase(const QString& path);
+    // The database file of the open year, as attached (the server's name on a server).
+    QString databasePath() const;
+    // Tells the main window (title, status line) that another year is open.
+    void setYearOpenedHandler(std::function<void()> handler) { m_yearOpened = std::move(handler); }
+
     // Buyer selection tells the main window (menu state and title) through this hook.
     void setBuyerChosenHandler(std::function<void()> handler) {
         m_buyerChosen = std::move(handler);
@@ -61,6 +71,9 @@ private:
     QString m_workFolder;
     RunValues m_run;
     std::unique_ptr<TData> m_data;
+    // Reads the open database's year into the run values.
+    void learnOpenYear();
     std::function<void()> m_buyerChosen;
+    std::function<void()> m_yearOpened;
     std::map<QString, std::function<void()>> m_screenOpeners;
 };

@@ -9,6 +9,7 @@
 
 #include "data/clock.h"
 #include "data/query.h"
+#include "data/run_values.h"
 #include "ui/navigator.h"
 
 namespace {
@@ -75,9 +76,10 @@ void ListScreen::invalidate() {
     m_print->setEnabled(false);
 }
 
-PeriodFields::PeriodFields(QWidget* parent, QBoxLayout* row, const QString& caption)
+PeriodFields::PeriodFields(QWidget* parent, QBoxLayout* row, const QString& caption,
+                           const RunValues& run)
     : QObject(parent) {
-    const int year = currentYear();
+    const int year = workingYear(run);
     m_from = makeDateEdit(parent, QStringLiteral("fromDate"), QDate(year, 1, 1));
     m_to = makeDateEdit(parent, QStringLiteral("toDate"), QDate(year, 12, 31));
     auto* label = new QLabel(caption, parent);
@@ -104,6 +106,21 @@ QString PeriodFields::toText() const {
 
 int currentYear() {
     return clockNow().date().year();
+}
+
+namespace {
+bool earlierYear(const RunValues& run) {
+    return run.earlierYearOpen && run.openYear != 0;
+}
+}  // namespace
+
+int workingYear(const RunValues& run) {
+    return earlierYear(run) ? run.openYear : currentYear();
+}
+
+QDate workingDay(const RunValues& run) {
+    const QDate today = clockNow().date();
+    return earlierYear(run) ? today.addYears(run.openYear - today.year()) : today;
 }
 
 QString totalText(const Query& query, const QString& field) {

@@ -14,6 +14,7 @@ class QTableView;
 class QVBoxLayout;
 class Query;
 class Navigator;
+struct RunValues;
 
 // The pattern the list screens share: the screen's own choices on top, a grid with a navigator
 // over the query that holds the rows, and "Kigyüjtés" / "Nyomtatás" / "Mégsem" at the bottom.
@@ -55,11 +56,11 @@ private:
 };
 
 // The two date fields of a period ("fromDate", "toDate"), set to 1 January and 31 December of
-// the current year, shown as "yyyy.mm.dd".
+// the working year, shown as "yyyy.mm.dd".
 class PeriodFields : public QObject {
 public:
     // Adds "<caption> [from] -tól [to] -ig" to `row`; the fields belong to `parent`.
-    PeriodFields(QWidget* parent, QBoxLayout* row, const QString& caption);
+    PeriodFields(QWidget* parent, QBoxLayout* row, const QString& caption, const RunValues& run);
 
     QDateEdit* fromEdit() const { return m_from; }
     QDateEdit* toEdit() const { return m_to; }
@@ -77,8 +78,15 @@ private:
     QDateEdit* m_to = nullptr;
 };
 
-// The year the period screens open on.
+// The calendar year, by the program's clock.
 int currentYear();
+
+// The year the period screens open on: the calendar year, or while an earlier year's file is
+// open, that year, whose data is all the screens can find.
+int workingYear(const RunValues& run);
+// Today as the screens that start on a single day take it; while an earlier year's file is
+// open, the same day of that year (28 February for 29 February).
+QDate workingDay(const RunValues& run);
 
 // A total read from a query's field as the lists print it: decimal comma, no thousands
 // separator, no trailing zeros; "0" when there is no row or the sum is empty.

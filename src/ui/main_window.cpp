@@ -72,6 +72,8 @@ const MenuSpec mainMenu[] = {
       {"FELIR azon. felvétele", ItemState::Hidden, "TForm37"},
       {"Átvevő beállítás"},
       {"Évnyitás"},
+      {"Új év nyitása"},
+      {"Év választása"},
       {"Adatátadás készlethez", ItemState::Hidden, "TForm41"},
       {"Kamarai szám hossza", ItemState::HiddenEnabled, "TForm42"},
       {"Nébih azon. felvétele"},
@@ -111,14 +113,18 @@ MainWindow::MainWindow(App& app, QWidget* parent) : QMainWindow(parent), m_app(a
         move(screen->availableGeometry().center() - rect().center());
     }
     m_app.setBuyerChosenHandler([this] { buyerChosen(); });
+    m_app.setYearOpenedHandler([this] { yearOpened(); });
+    m_yearLabel = new QLabel(this);
+    m_yearLabel->setObjectName(QStringLiteral("yearLabel"));
+    statusBar()->addWidget(m_yearLabel);
     if (m_app.data().onServer()) {
         // Several desks share a server's database: the status line says which one is open.
-        auto* database = new QLabel(QStringLiteral("Adatbázis: %1 (%2)")
-                                        .arg(m_app.data().databasePath(), m_app.data().loginUser()),
-                                    this);
-        database->setObjectName(QStringLiteral("databaseLabel"));
-        statusBar()->addPermanentWidget(database, 1);
+        m_databaseLabel = new QLabel(this);
+        m_databaseLabel->setObjectName(QStringLiteral("databaseLabel"));
+        statusBar()->addPermanentWidget(m_databaseLabel, 1);
     }
+    m_title = windowTitle();
+    yearOpened();
     setScreen(QStringLiteral("Kilépés"), {}, [this] { close(); });
 }
 
@@ -190,7 +196,18 @@ void MainWindow::buyerChosen() {
     }
     const RunValues& run = m_app.run();
     const QString name = m_app.data().query("ZQ60").text("V_NEVE");
-    setWindowTitle(buyerTitle(run.captionPrefix, name, run.versionText));
+    m_title = buyerTitle(run.captionPrefix, name, run.versionText);
+    yearOpened();
+}
+
+void MainWindow::yearOpened() {
+    const RunValues& run = m_app.run();
+    setWindowTitle(withOpenYear(m_title, run));
+    m_yearLabel->setText(openYearText(run.openYear, run.earlierYearOpen));
+    if (m_databaseLabel) {
+        m_databaseLabel->setText(QStringLiteral("Adatbázis: %1 (%2)")
+                                     .arg(m_app.data().databasePath(), m_app.data().loginUser()));
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -200,7 +217,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     RunValues& run = m_app.run();
     run.versionText = versionText();
     run.captionPrefix = QStringLiteral("Termaro - ");
-    setWindowTitle(run.captionPrefix + run.versionText);
+    m_title = run.captionPrefix + run.versionText;
+    yearOpened();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

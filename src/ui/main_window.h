@@ -27,6 +27,8 @@ public:
 
     // Enables the menus and sets the title after a buyer choice.
     void buyerChosen();
+    // Names the open year in the title and the status line ("2027. év", "2026. év — korábbi év").
+    void yearOpened();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +42,9 @@ private:
     std::map<QString, std::function<void()>> m_screens;  // key: menu + '/' + item
     std::map<QString, QAction*> m_actions;
     std::map<QString, QMenu*> m_menus;
+    QString m_title;  // the title without the open year
+    class QLabel* m_yearLabel = nullptr;
+    class QLabel* m_databaseLabel = nullptr;
     bool m_shutDown = false;
     bool m_titled = false;
 };

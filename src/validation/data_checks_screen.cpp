@@ -13,8 +13,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "data/clock.h"
 #include "ui/grid_binding.h"
+#include "ui/list_screen.h"
 #include "ui/navigator.h"
 #include "ui/widgets.h"
 #include "validation/identifiers.h"
@@ -63,9 +63,9 @@ void TForm14::onShow() {
 }
 
 void TForm14::setPeriodToThisYear() {
-    const QString year = dateText(clockNow().date()).left(4);
-    m_fromDate->setDate(parseDate(year + QStringLiteral(".01.01")));
-    m_toDate->setDate(parseDate(year + QStringLiteral(".12.31")));
+    const int year = workingYear(run());
+    m_fromDate->setDate(QDate(year, 1, 1));
+    m_toDate->setDate(QDate(year, 12, 31));
 }
 
 QWidget* TForm14::buildTicketPage() {

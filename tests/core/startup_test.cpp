@@ -171,7 +171,7 @@ protected:
 
 TEST_F(MainMenu, OnlySelectionAndExitBeforeABuyerIsChosen) {
     window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Termaro - Verzió: 24.00 2006-2024"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Termaro - Verzió: 24.00 2006-2024 — 2026. év"));
     EXPECT_TRUE(enabled("Átvevö"));
     EXPECT_TRUE(enabled("Átvevö", "Választás"));
     EXPECT_TRUE(enabled("Kilépés"));
@@ -202,7 +202,8 @@ TEST_F(MainMenu, ChoosingABuyerOpensTheMenuAndNamesTheBuyer) {
     EXPECT_EQ(f.run().typeVoiding, "4");
     EXPECT_EQ(f.run().printVariant, "");  // the buyer prints the plain "FjLista7.frf"
     const QString name = f.scalar("SELECT v_neve FROM atvevo WHERE v_akod = '1'");
-    EXPECT_EQ(window.windowTitle(), "Termaro - " + name.left(25) + " Verzió: 24.00 2006-2024");
+    EXPECT_EQ(window.windowTitle(),
+              "Termaro - " + name.left(25) + " Verzió: 24.00 2006-2024 — 2026. év");
     EXPECT_EQ(selection.windowTitle(), window.windowTitle());
     for (const char* menu :
          {"Felvásárlási jegy", "Östermelö", "Termék", "Bevallás", "Listák", "Segédlet"}) {
@@ -223,7 +224,7 @@ TEST_F(MainMenu, SelectionStartsOnTheLastBuyer) {
     EXPECT_EQ(f.run().typeTicket, "1");
     EXPECT_EQ(selection.windowTitle(),
               "Termaro - " + QStringLiteral("Bodnár Zsolt egyéni vállalkozó").left(25) +
-                  " Verzió: 24.00 2006-2024");
+                  " Verzió: 24.00 2006-2024 — 2026. év");
 }
 
 TEST_F(MainMenu, ExitCommitsPendingWorkAndDisconnects) {

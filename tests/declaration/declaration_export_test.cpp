@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTableView>
@@ -19,7 +20,7 @@ protected:
     DeclarationExport() {
         setClockForTests(QDateTime(QDate(2024, 9, 10), QTime(9, 0)));
         f.chooseBuyer();
-        month = drive.makeFolder("TERMARO/08");
+        month = makeMonthFolder(f, "08");
     }
     ~DeclarationExport() override { setClockForTests({}); }
 
@@ -101,6 +102,7 @@ TEST_F(DeclarationExport, GoldenMonthByteForByte) {
     ASSERT_EQ(f.ui.messages, QStringList());
     EXPECT_EQ(f.ui.errors, QStringList());
     EXPECT_EQ(s->findChild<QLineEdit*>("folder")->text(), QDir::toNativeSeparators(month + "/"));
+    EXPECT_FALSE(QFileInfo::exists(drive.path("TERMARO"))) << "the working folder's month folder";
     EXPECT_TRUE(button(*s, "Nyomtatás")->isEnabled());
 
     const char* lines[] = {"$ny_azon=2408M",
@@ -146,16 +148,21 @@ TEST_F(DeclarationExport, GoldenMonthByteForByte) {
     EXPECT_EQ(sums->headerData(0, Qt::Horizontal).toString(), "Őstermelő kód");
     EXPECT_EQ(sums->headerData(1, Qt::Horizontal).toString(), "Kifizetett");
 
-    // A second run replaces the program's own files of any form, and only those.
+    // A second run replaces the program's own files of the month, of any form, and only those:
+    // August of the year before stays.
     writeBytes(month + "/2408M202408_1111111111.imp", "stale");
-    writeBytes(month + "/2308M202308_1111111111.imp", "stale");
-    writeBytes(month + "/2108M_20230801_0831.txt", "stale");
-    writeBytes(month + "/2108M_jegyzet.bak", "the user's");
+    writeBytes(month + "/2308M202408_1111111111.imp", "stale, on the earlier form");
+    writeBytes(month + "/2308M202308_1111111111.imp", "filed a year before");
+    writeBytes(month + "/2108M_20230801_0831.txt", "filed a year before");
+    writeBytes(month + "/2108M_jegyzet.txt", "the user's");
     button(*s, "Kigyüjtés")->click();
     EXPECT_EQ(
         QDir(month).entryList(QDir::Files),
-        QStringList({"2108M_20240801_0831.txt", "2108M_jegyzet.bak", "2408M202408_8347708363.imp",
+        QStringList({"2108M_20230801_0831.txt", "2108M_20240801_0831.txt", "2108M_jegyzet.txt",
+                     "2308M202308_1111111111.imp", "2408M202408_8347708363.imp",
                      "2408M_202408_14287532203.xml", "sajat.txt"}));
+    EXPECT_EQ(readBytes(month + "/2308M202308_1111111111.imp"), "filed a year before");
+    EXPECT_EQ(readBytes(month + "/2108M_20230801_0831.txt"), "filed a year before");
     EXPECT_EQ(readBytes(month + "/sajat.txt"), "a user's own file");
 }
 

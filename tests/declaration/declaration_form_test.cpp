@@ -138,16 +138,23 @@ TEST(FormId, IsNamedAfterTheDeclaredYear) {
          {Case{{2024, 8, 1}, "2408M"}, Case{{2025, 12, 31}, "2508M"}, Case{{2026, 1, 1}, "2608M"},
           Case{{2027, 1, 1}, "2708M"}, Case{{2009, 3, 1}, "0908M"}, Case{{2100, 3, 1}, "0008M"}})
         EXPECT_EQ(declaration::formId(c.from), c.form) << c.from.toString().toStdString();
+    // The month each of the export's files declares, from its name; "" for a file of the user's.
     struct Name {
         const char* name;
-        bool own;
+        const char* month;
     };
     for (const Name& n :
-         {Name{"2408M202408_8123456789.imp", true}, Name{"2608m202601_8123456789.IMP", true},
-          Name{"2608M_202601_14287532203.xml", true}, Name{"2108M_20260101_0131.txt", true},
-          Name{"2608M202601.txt", false}, Name{"2608M202601_8123456789.old", false},
-          Name{"sajat.imp", false}, Name{"2608Mjegyzet.xml", false}, Name{"12408M.imp", false}})
-        EXPECT_EQ(declaration::isExportFile(n.name), n.own) << n.name;
+         {Name{"2408M202408_8123456789.imp", "202408"},
+          Name{"2608m202601_8123456789.IMP", "202601"},
+          Name{"2308M202408_8123456789.imp", "202408"},
+          Name{"2608M_202601_14287532203.xml", "202601"}, Name{"2108M_20260101_0131.txt", "202601"},
+          Name{"2108M_jegyzet.txt", ""}, Name{"2608Mjegyzet.imp", ""},
+          Name{"2608M_jegyzet.xml", ""}, Name{"2608M202601.txt", ""},
+          Name{"2608M202601_8123456789.old", ""}, Name{"sajat.imp", ""}, Name{"12408M.imp", ""}}) {
+        EXPECT_EQ(declaration::exportFileMonth(n.name), n.month) << n.name;
+        EXPECT_EQ(declaration::isExportFile(n.name, "202601"), QString(n.month) == "202601")
+            << n.name;
+    }
 }
 
 TEST_F(DeclarationForm, EachYearsMonthGetsItsOwnFormInLineOneTheNamesAndTheXml) {
@@ -167,7 +174,7 @@ TEST_F(DeclarationForm, EachYearsMonthGetsItsOwnFormInLineOneTheNamesAndTheXml) 
                           {"2026.12.01", "2027.01.31", "2027-01-05", "2608M", "12", "202612"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
-        const QString month = drive.makeFolder(QString("TERMARO/") + c.folder);
+        const QString month = makeMonthFolder(f, c.folder);
         addTicket("00001", c.paid, "1000");
         run(c.from, c.to);
         const QString imp = QString("%1/%2%3_8347708363.imp").arg(month, c.form, c.yearMonth);
@@ -190,7 +197,7 @@ TEST_F(DeclarationForm, EachYearsMonthGetsItsOwnFormInLineOneTheNamesAndTheXml) 
 TEST_F(DeclarationForm, TheScreenNamesTheFormOfThePeriodAndTheXmlItWrote) {
     addProducer("00001", "Kovács János", "8347708363");
     addTicket("00001", "2026-11-05", "1000");
-    const QString month = drive.makeFolder("TERMARO/11");
+    const QString month = makeMonthFolder(f, "11");
     auto s = open();
     EXPECT_EQ(s->findChild<QLabel*>("heading")->text(),
               "NAV 2608M nyomtatványhoz  adatok kiexportálása. ");
@@ -221,7 +228,7 @@ protected:
 TEST_F(DemoMonth, TheXmlMeetsTheSchemaAndCarriesTheImportFilesFieldForField) {
     // Names the XML must escape, and letters outside ASCII.
     f.exec("UPDATE ostermelo SET o_nev = 'Árvíztűrő & <Fia> Ödön' WHERE o_kod = '2'");
-    const QString month = drive.makeFolder("TERMARO/02");
+    const QString month = makeMonthFolder(f, "02");
     const auto c = run("2026.02.01", "2026.02.28");
     ASSERT_GE(c.files.size(), 2);
     const QString xmlPath = month + "/2608M_202602_14287532203.xml";
@@ -255,7 +262,7 @@ TEST_F(DemoMonth, TheXmlMeetsTheSchemaAndCarriesTheImportFilesFieldForField) {
 TEST_F(DeclarationForm, TheBuyersTaxNumberNamesTheFileOrTheRunIsRefused) {
     addProducer("00001", "Kovács János", "8347708363");
     addTicket("00001", "2026-11-05", "1000");
-    const QString month = drive.makeFolder("TERMARO/11");
+    const QString month = makeMonthFolder(f, "11");
     writeBytes(month + "/2608M202611_8347708363.imp", "earlier run");
     struct Case {
         const char* taxNumber;
@@ -299,7 +306,7 @@ TEST_F(DeclarationForm, ARefusedXmlNamesWhoseDataAndWritesNothing) {
     addProducer("00001", "Kovács János", "8347708363");
     addTicket("00001", "2026-11-05", "1000");
     f.exec("UPDATE atvevo SET v_adoszam = '1234-5' WHERE v_akod = '1'");
-    const QString month = drive.makeFolder("TERMARO/11");
+    const QString month = makeMonthFolder(f, "11");
     auto s = open();
     s->findChild<QDateEdit*>("fromDate")->setDate(QDate(2026, 11, 1));
     s->findChild<QDateEdit*>("toDate")->setDate(QDate(2026, 11, 30));
@@ -337,7 +344,7 @@ TEST_F(DeclarationForm, AFailedRunLeavesThePreviousRunsFilesByteForByte) {
     for (const char* code : {"00001", "00002", "00003", "00004"})
         addProducer(code, QString("Termelő %1").arg(code), QString("81234567") + (code + 3));
     for (const char* code : {"00001", "00002", "00003"}) addTicket(code, "2026-11-05", "1000");
-    const QString month = drive.makeFolder("TERMARO/11");
+    const QString month = makeMonthFolder(f, "11");
     writeBytes(month + "/sajat.txt", "the user's own");
     run("2026.11.01", "2026.11.30");
     const auto previous = snapshot(month);
@@ -373,10 +380,10 @@ TEST_F(DeclarationForm, AFailedRunLeavesThePreviousRunsFilesByteForByte) {
     QDir(month).rmdir(QFileInfo(blocker).fileName());
 
     // A run cut off while the previous set was aside: the next run brings it back first.
-    QDir(month).mkdir(".bevallas-elozo");
+    QDir(month).mkdir(".bevallas-elozo-202611");
     for (const auto& [name, bytes] : previous) {
         if (name != "sajat.txt")
-            QFile::rename(month + "/" + name, month + "/.bevallas-elozo/" + name);
+            QFile::rename(month + "/" + name, month + "/.bevallas-elozo-202611/" + name);
     }
     writeBytes(month + "/2608M202611_8123456704.imp", "half of the new set");
     EXPECT_THROW(run("2026.11.01", "2026.11.30", [](int, int) { throw AppError("stopped"); }),
@@ -386,6 +393,148 @@ TEST_F(DeclarationForm, AFailedRunLeavesThePreviousRunsFilesByteForByte) {
     run("2026.11.01", "2026.11.30");
     EXPECT_EQ(QDir(month).entryList({"*.imp"}, QDir::Files).size(), 4);
     EXPECT_EQ(readBytes(month + "/sajat.txt"), "the user's own");
+}
+
+// December of two years: both go to the one month folder "12".
+class TwoDecembers : public DeclarationForm {
+protected:
+    TwoDecembers() {
+        addProducer("00001", "Kovács János", "8347708363");
+        addProducer("00002", "Tóth Ilona", "8123456789");
+        addTicket("00001", "2026-12-05", "1000");
+        addTicket("00002", "2026-12-06", "2000");
+        addTicket("00001", "2027-12-05", "3000");
+        addTicket("00002", "2027-12-06", "4000");
+        month = makeMonthFolder(f, "12");
+        writeBytes(month + "/sajat.txt", "the user's own");
+    }
+    static QString december(int year, int day) {
+        return QString("%1.12.%2").arg(year).arg(day, 2, 10, QChar('0'));
+    }
+    QString month;
+};
+
+TEST_F(TwoDecembers, BothYearsStayAndEachRunReplacesOnlyItsOwnSet) {
+    auto s = open();
+    struct Run {
+        const char* what;
+        int year;
+        std::function<void()> arrange;
+        QStringList taxIds;  // the import files, in producer-code order
+        const char* paid;    // the first producer's amount
+    };
+    const Run runs[] = {
+        {"the first December", 2026, [] {}, {"8347708363", "8123456789"}, "1000"},
+        {"the next year's December beside it", 2027, [] {}, {"8347708363", "8123456789"}, "3000"},
+        {"the next year again, a producer's payment taken back",
+         2027,
+         [&] {
+             f.exec(
+                 "DELETE FROM fjfej WHERE f_ostermkod = '00002' AND f_fizkelt > DATE '2027-01-01'");
+         },
+         {"8347708363"},
+         "3000"},
+        {"the earlier year again, with a late payment",
+         2026,
+         [&] { addTicket("00001", "2026-12-30", "5"); },
+         {"8347708363", "8123456789"},
+         "1005"},
+    };
+    std::map<int, std::map<QString, QByteArray>> filed;  // each year's set after its last run
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        r.arrange();
+        s->findChild<QDateEdit*>("fromDate")->setDate(QDate(r.year, 12, 1));
+        s->findChild<QDateEdit*>("toDate")->setDate(QDate(r.year, 12, 31));
+        button(*s, "OK")->click();
+        button(*s, "Kigyüjtés")->click();
+        ASSERT_EQ(f.ui.errors + f.ui.messages, QStringList());
+
+        const QString yearMonth = QString::number(r.year) + "12";
+        const QString form = QString::number(r.year % 100) + "08M";
+        std::map<QString, QByteArray> own, others;
+        for (const auto& [name, bytes] : snapshot(month))
+            (name.contains(yearMonth) ? own : others)[name] = bytes;
+        const QString list =
+            QString("2108M_%1_1231.txt").arg(declaration::compactDate(december(r.year, 1)));
+        std::map<QString, QByteArray> expected = {
+            {list, {}}, {form + "_" + yearMonth + "_14287532203.xml", {}}};
+        for (const QString& taxId : r.taxIds) {
+            const QString name = form + yearMonth + "_" + taxId + ".imp";
+            expected[name] = {};
+            expected[list] += QDir::toNativeSeparators(month + "/" + name).toLocal8Bit() + "\r\n";
+        }
+        QStringList ownNames, expectedNames;
+        for (const auto& [name, bytes] : own) ownNames << name;
+        for (const auto& [name, bytes] : expected) expectedNames << name;
+        EXPECT_EQ(ownNames, expectedNames);
+        EXPECT_EQ(own[list], expected[list]) << "the group list names this run's files only";
+        const QByteArray first = own[form + yearMonth + "_" + r.taxIds[0] + ".imp"];
+        EXPECT_TRUE(first.contains(QByteArray("\r\n24804=") + r.paid + "\r\n"))
+            << first.toStdString();
+
+        std::map<QString, QByteArray> kept = {{"sajat.txt", "the user's own"}};
+        for (const auto& [year, files] : filed) {
+            if (year != r.year) kept.insert(files.begin(), files.end());
+        }
+        EXPECT_EQ(others, kept) << "the other year's set and the user's file byte for byte";
+        filed[r.year] = own;
+    }
+}
+
+TEST_F(TwoDecembers, ARunCutOffHalfwayIsRolledBackWithinItsMonth) {
+    run(december(2026, 1), december(2026, 31));
+    run(december(2027, 1), december(2027, 31));
+    const auto filed = snapshot(month);
+    ASSERT_EQ(filed.size(), 9u);
+    // Moves files of the month `yearMonth` ("" for every export file) into a run's hidden folder,
+    // as the run does; `count` < 0 moves them all.
+    const auto setAside = [&](const QString& folder, const QString& yearMonth, int count) {
+        QDir(month).mkdir(folder);
+        int moved = 0;
+        for (const auto& [name, bytes] : filed) {
+            if (name == "sajat.txt" || !name.contains(yearMonth) || moved == count) continue;
+            QFile::rename(month + "/" + name, month + "/" + folder + "/" + name);
+            ++moved;
+        }
+    };
+    const QString newFile = "2708M202712_8347708363.imp";
+    struct Case {
+        const char* what;
+        std::function<void()> cutOff;  // leaves what a December 2027 run cut off there leaves
+    };
+    const Case cases[] = {
+        {"while the new set was written",
+         [&] {
+             QDir(month).mkdir(".bevallas-uj-202712");
+             writeBytes(month + "/.bevallas-uj-202712/" + newFile, "new");
+         }},
+        {"while the old set was set aside",
+         [&] { setAside(".bevallas-mentes-202712", "202712", 2); }},
+        {"while the new set was moved in",
+         [&] {
+             setAside(".bevallas-elozo-202712", "202712", -1);
+             writeBytes(month + "/" + newFile, "new");
+         }},
+        {"by the earlier version of the program, which set aside every year's files",
+         [&] {
+             setAside(".bevallas-elozo", "", -1);
+             writeBytes(month + "/" + newFile, "new");
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const int next : {2027, 2026}) {
+            SCOPED_TRACE(std::string(c.what) + ", then December " + std::to_string(next));
+            c.cutOff();
+            // The next run rolls back first; stopped at its first file, it shows what that left.
+            EXPECT_THROW(run(december(next, 1), december(next, 31),
+                             [](int, int) { throw AppError("stopped"); }),
+                         AppError);
+            EXPECT_EQ(snapshot(month), filed);
+            EXPECT_EQ(QDir(month).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
+        }
+    }
 }
 
 // Two folders of import files, for the merge.

@@ -44,6 +44,13 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The month folder "<mm>" of the program's working folder, made for the test.
+inline QString makeMonthFolder(AppFixture& f, const QString& month) {
+    const QString path = f.app().workFolder() + '/' + month;
+    QDir().mkpath(path);
+    return path;
+}
+
 inline QByteArray readBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -183,8 +183,7 @@ TEST_F(OldDataWithAControlCharacter, EveryExportRefusesItNamingWhereAndKeepsTheE
     EXPECT_EQ(fileBytes(colon), "earlier");
 
     // The monthly declaration names the producer and field.
-    qputenv("TERMARO_C_DRIVE", f.folder().toLocal8Bit());
-    QDir().mkpath(f.folder() + "/TERMARO/01");
+    QDir().mkpath(f.app().workFolder() + "/01");
     try {
         declaration::collect(f.app(), "2026.01.01", "2026.01.31",
                              declaration::AmountColumn::Payable);
@@ -194,7 +193,6 @@ TEST_F(OldDataWithAControlCharacter, EveryExportRefusesItNamingWhereAndKeepsTheE
                     e.text().contains("U+000B"))
             << e.text().toStdString();
     }
-    qunsetenv("TERMARO_C_DRIVE");
 }
 
 TEST(XmlText, ForbiddenCharactersAreFoundAndWellFormednessIsChecked) {
@@ -215,8 +213,8 @@ TEST(PrivateFiles, EveryOutputIsTheOwnersAloneOrKeepsTheModeOfTheFileItReplaces)
     f.chooseBuyer("1");
     setClockForTests(QDateTime(QDate(2026, 12, 11), QTime(10, 0)));
     QFile::copy(repoDbFolder() + "/" + audit::schemaFile, f.folder() + "/" + audit::schemaFile);
-    qputenv("TERMARO_C_DRIVE", f.folder().toLocal8Bit());
-    QDir().mkpath(f.folder() + "/TERMARO/02");
+    const QString month = f.app().workFolder() + "/02";
+    QDir().mkpath(month);
     const QString out = f.folder() + "/out";
     QDir().mkpath(out);
 
@@ -275,8 +273,8 @@ TEST(PrivateFiles, EveryOutputIsTheOwnersAloneOrKeepsTheModeOfTheFileItReplaces)
             SCOPED_TRACE(std::string(what) + (mask == 022 ? " under 022" : " under 077"));
             for (const QString& name : QDir(out).entryList(QDir::Files))
                 QFile::remove(out + "/" + name);
-            for (const QString& name : QDir(f.folder() + "/TERMARO/02").entryList(QDir::Files))
-                QFile::remove(f.folder() + "/TERMARO/02/" + name);
+            for (const QString& name : QDir(month).entryList(QDir::Files))
+                QFile::remove(month + "/" + name);
             const QStringList paths = write();
             ASSERT_FALSE(paths.isEmpty());
             for (const QString& path : paths)
@@ -292,7 +290,6 @@ TEST(PrivateFiles, EveryOutputIsTheOwnersAloneOrKeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(writeFileSafely(out + "/safe.txt", "new"), QString());
     EXPECT_EQ(modeOf(out + "/safe.txt"), 0640u);
     EXPECT_EQ(fileBytes(out + "/safe.txt"), "new");
-    qunsetenv("TERMARO_C_DRIVE");
     setClockForTests({});
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -58,6 +59,23 @@ TEST_F(PeriodLists, OpenOnTheCurrentYearWithPrintingDisabledUntilACollection) {
     choose(screen, "Termék");
     EXPECT_FALSE(enabled(screen, "Nyomtatás")) << "an order choice";
     EXPECT_TRUE(f.ui.errors.isEmpty());
+}
+
+// While an earlier year's file is open the period starts in that year, whose tickets are all
+// the file holds; the current file keeps the calendar year even when it holds another year.
+TEST_F(PeriodLists, AnEarlierOpenYearIsThePeriodsYear) {
+    setClockForTests(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+    const auto restoreClock = qScopeGuard([] { setClockForTests({}); });
+    f.run().openYear = 2025;
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "earlier year's file" : "current file");
+        f.run().earlierYearOpen = earlier;
+        TForm12 screen(f.app());
+        screen.show();
+        const int year = earlier ? 2025 : 2026;
+        EXPECT_EQ(screen.findChild<QDateEdit*>("fromDate")->date(), QDate(year, 1, 1));
+        EXPECT_EQ(screen.findChild<QDateEdit*>("toDate")->date(), QDate(year, 12, 31));
+    }
 }
 
 TEST_F(PeriodLists, ItemisedListTakesTheFiveOrdersAndItsTotal) {

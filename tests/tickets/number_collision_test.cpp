@@ -120,6 +120,7 @@ TEST(NumberCollision, EntryAndVoidingRefuseANumberAnotherBuyerHolds) {
 // Another copy's buyer issues the number after the entry opened: the save refuses it inside its
 // locked claim and writes nothing.
 TEST(NumberCollision, SaveRechecksInsideTheLockedClaim) {
+    const DemoYearToday today;
     AppFixture f(true);
     f.chooseBuyer("1");
     f.run().ticketEntryMode = newMode;

@@ -19,6 +19,7 @@ QString notANumber(const char* label, const char* text) {
 
 // A new ticket of the demo data (number 20260014) with a producer and one line of 3 t.
 struct OpenTicket {
+    DemoYearToday today;
     AppFixture f{true};
     std::unique_ptr<TForm9> screen;
     OpenTicket() {

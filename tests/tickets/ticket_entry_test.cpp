@@ -19,9 +19,10 @@ using namespace tickets_test;
 namespace {
 const QString newMode = QStringLiteral("Új felvásárlási jegy");
 
-// A new ticket entry on the demo database (buyer 1, next number 20260014), every optional
-// field shown.
+// A new ticket entry on the demo database (buyer 1, next number 20260014) on a day of its
+// year, every optional field shown.
 struct NewEntry {
+    DemoYearToday today;
     AppFixture f{true};
     std::unique_ptr<TForm9> screen;
 
@@ -61,7 +62,7 @@ TEST(TicketEntry, NewTicketTakesTheNextNumberAndStartValues) {
     NewEntry e(
         "[Form9]\r\nEdit14Visible=1\r\nEdit14Text=2\r\nEdit15Visible=1\r\nEdit15Text=1,5\r\n");
     EXPECT_EQ(e.field("F_BSZAM")->text(), "20260014");
-    const QString today = QDate::currentDate().toString("yyyy.MM.dd");
+    const QString today = dateText(clockNow().date());
     for (const char* date : {"F_KELT", "F_FELVKELT", "F_FIZKELT"})
         EXPECT_EQ(e.field(date)->text(), today);
     EXPECT_EQ(e.field("F_SZJA")->text(), "0");
@@ -190,7 +191,7 @@ TEST(TicketEntry, EveryHeaderCheckStopsWithItsMessageAndFocus) {
     NewEntry e;
     const int before = e.headers();
     e.chooseProducer("1");
-    const QString today = QDate::currentDate().toString("yyyy.MM.dd");
+    const QString today = dateText(clockNow().date());
     struct Case {
         const char* field;  // changed input, or a producer code to choose instead
         const char* text;

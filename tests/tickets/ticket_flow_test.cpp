@@ -11,6 +11,7 @@ using namespace tickets_test;
 
 // The road of a ticket through the real screens: list → new ticket → producer → two lines → OK.
 TEST(TicketFlow, ANewTicketFromTheListToTheDatabase) {
+    const DemoYearToday today;
     AppFixture f(true);
     f.chooseBuyer("1");
     writeSettings(f, allVisible);

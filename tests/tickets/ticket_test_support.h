@@ -7,12 +7,23 @@
 #include <QPushButton>
 #include <QString>
 
+#include "data/clock.h"
 #include "data/database.h"
 #include "data/tdata.h"
 #include "support/app_fixture.h"
 
 // Helpers the ticket screen tests share.
 namespace tickets_test {
+
+// Today fixed on a day of the demo data's year (2026) for the guard's lifetime: a ticket dated
+// today then lies in the year the demo database holds, whatever the real date, and is written
+// without the open year's question.
+struct DemoYearToday {
+    DemoYearToday() { setClockForTests(QDateTime(QDate(2026, 6, 15), QTime(10, 0))); }
+    ~DemoYearToday() { setClockForTests({}); }
+    DemoYearToday(const DemoYearToday&) = delete;
+    DemoYearToday& operator=(const DemoYearToday&) = delete;
+};
 
 // Settings files beside a program path in the fixture's folder; the run values point there.
 inline void writeSettings(AppFixture& f, const QByteArray& form9, const QByteArray& form10 = {}) {

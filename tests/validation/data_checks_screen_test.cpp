@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/menu_screens.h"
+#include "data/clock.h"
 #include "support/app_fixture.h"
 #include "ui/main_window.h"
 
@@ -195,6 +197,17 @@ TEST_F(DataChecksScreenTest, ANonDigitReachesTheErrorDisplayAndLeavesTheResultLi
               "'a' nem érvényes egész szám.|'x' nem érvényes egész szám.|"
               "'x' nem érvényes egész szám.|'414O7' nem érvényes egész szám.");
     EXPECT_EQ(m_ui.beeps, 0);
+}
+
+// The ticket checks' period is the working year: an earlier year's file open, that year.
+TEST_F(DataChecksScreenTest, AnEarlierOpenYearIsTheTicketChecksPeriod) {
+    setClockForTests(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+    const auto restoreClock = qScopeGuard([] { setClockForTests({}); });
+    m_f.run().openYear = 2025;
+    m_f.run().earlierYearOpen = true;
+    m_screen.show();
+    EXPECT_EQ(widget<QDateEdit>("fromDate")->date(), QDate(2025, 1, 1));
+    EXPECT_EQ(widget<QDateEdit>("toDate")->date(), QDate(2025, 12, 31));
 }
 
 TEST_F(DataChecksScreenTest, BezarasClosesTheScreen) {
