@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "data/errors.h"
@@ -24,6 +25,7 @@ TForm46::TForm46(App& app, QWidget* parent)
     m_carried = new QLabel(this);
     m_carried->setObjectName(QStringLiteral("carried"));
     m_carried->setWordWrap(true);
+    m_carried->setMinimumWidth(620);
     layout->addWidget(m_carried);
 
     auto* starts = new QGroupBox(QStringLiteral("Kezdő bizonylatszám az új évben (8 számjegy, "
@@ -99,6 +101,9 @@ void TForm46::onShow() {
     // meanwhile.
     m_step->setText(yearChangeRefusal(app(), m_plan));
     if (!m_starts.isEmpty()) m_starts.first()->setFocus();
+    // The buyers' rows arrive here and show once the event loop runs: the window grows to hold
+    // them then.
+    QTimer::singleShot(0, this, [this] { adjustSize(); });
 }
 
 void TForm46::run() {
