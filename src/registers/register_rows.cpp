@@ -24,3 +24,10 @@ bool registerCodeTaken(TData& data, const Register& reg, const QString& code) {
              {{QStringLiteral("p1"), Value::text(code)}});
     return q.integer(QStringLiteral("db")) > 0;
 }
+
+bool lockProducer(TData& data, const QString& code) {
+    return !data.database()
+                .firstValue(QStringLiteral("SELECT o_kod FROM ostermelo WHERE o_kod = ? WITH LOCK"),
+                            {Value::text(code)})
+                .isNull();
+}

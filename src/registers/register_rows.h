@@ -27,3 +27,9 @@ void deleteRegisterRow(TData& data, const Register& reg, std::int64_t id);
 // would be mixed on every ticket. A code longer than any stored one is nobody's (its insert is
 // then refused with the write's own message).
 bool registerCodeTaken(TData& data, const Register& reg, const QString& code);
+
+// Locks the row of the producer `code` in the open transaction (started when none is), so no
+// desk can delete it before this transaction ends: a ticket saved or printed naming it takes this
+// first. False when no producer has that code (deleted meanwhile). A deletion in progress on
+// another desk fails it with DbError.
+bool lockProducer(TData& data, const QString& code);
