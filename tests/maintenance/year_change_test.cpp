@@ -32,46 +32,6 @@
 
 namespace {
 
-QStringList filesIn(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// Every row of a table, every stored column, as text, in key order.
-QStringList rowsOf(Database& db, const QString& sql) {
-    QStringList rows;
-    const auto cursor = db.open(sql, {});
-    const int columns = cursor->fieldNames().size();
-    while (cursor->next()) {
-        QStringList row;
-        for (int i = 0; i < columns; ++i) row << cursor->current(i).asText();
-        rows << row.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-const QStringList snapshotQueries = {
-    QStringLiteral("SELECT * FROM ATVEVO ORDER BY ID_ATVEVO"),
-    QStringLiteral("SELECT * FROM OSTERMELO ORDER BY ID_OSTERMELO"),
-    QStringLiteral("SELECT * FROM TERMEK ORDER BY ID_TERMEK"),
-};
-const QStringList yearQueries = {
-    QStringLiteral("SELECT * FROM FJFEJ ORDER BY ID_FJFEJ"),
-    QStringLiteral("SELECT * FROM FJSOR ORDER BY ID_FJSOR"),
-    QStringLiteral("SELECT * FROM SORSZAM ORDER BY ID_SORSZAM"),
-};
-
-QList<QStringList> snapshot(const QString& file, const QStringList& queries) {
-    Database db;
-    db.attach(file, "SYSDBA", QString::fromLatin1(TData::password), "WIN1250");
-    QList<QStringList> all;
-    for (const QString& q : queries) all << rowsOf(db, q);
-    db.commit();
-    db.detach();
-    return all;
-}
-
 // A working folder with the demo year (2026) on the last day of the year, its backups in a
 // folder of its own.
 struct YearFixture {
@@ -112,8 +72,8 @@ TEST(YearChange, CarriesTheRegistersOverAndKeepsTheClosingYearWhole) {
     const QString current = f.app().workPath("termaro.fdb");
     ASSERT_EQ(f.run().openYear, 2026);
     f.data().commit();
-    const QList<QStringList> registers = snapshot(current, snapshotQueries);
-    const QList<QStringList> closingYear = snapshot(current, yearQueries);
+    const QList<QStringList> registers = tableRows(current, registerTableQueries);
+    const QList<QStringList> closingYear = tableRows(current, yearTableQueries);
 
     TForm46 screen(f.app());
     screen.show();
@@ -135,15 +95,15 @@ TEST(YearChange, CarriesTheRegistersOverAndKeepsTheClosingYearWhole) {
     EXPECT_TRUE(filesIn(year.backupFolder()).first().endsWith("_2026_ev_zarasa.FDB"));
 
     f.data().commit();
-    EXPECT_EQ(snapshot(current, snapshotQueries), registers);
+    EXPECT_EQ(tableRows(current, registerTableQueries), registers);
     EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM fjfej"), "0");
     EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM fjsor"), "0");
     EXPECT_EQ(firstColumnOf(f.data(), "SELECT a_akod || '=' || a_fjbszam FROM sorszam ORDER BY 1"),
               (QStringList{"1=20270000", "2=31000000"}));
     // Every row of the closing year is where it was.
     const QString closing = f.app().workPath("termaro_2026.fdb");
-    EXPECT_EQ(snapshot(closing, snapshotQueries), registers);
-    EXPECT_EQ(snapshot(closing, yearQueries), closingYear);
+    EXPECT_EQ(tableRows(closing, registerTableQueries), registers);
+    EXPECT_EQ(tableRows(closing, yearTableQueries), closingYear);
 
     // New rows of the registers get keys of their own after the copied ones.
     f.exec("INSERT INTO termek (t_kod, t_megnevezes) VALUES ('T999', 'Új termék')");
@@ -320,12 +280,9 @@ TEST(YearChange, AnEarlierYearOpensAndTheNextStartOpensTheCurrentOne) {
     EXPECT_EQ(next->run().openYear, 2027);
     EXPECT_FALSE(next->run().earlierYearOpen);
     EXPECT_EQ(scalarOf(next->data(), "SELECT COUNT(*) FROM fjfej"), "0");
-    Database closing;
-    closing.attach(f.app().workPath("termaro_2026.fdb"), "SYSDBA",
-                   QString::fromLatin1(TData::password), "WIN1250");
-    EXPECT_EQ(rowsOf(closing, "SELECT COUNT(*) FROM fjfej WHERE f_bszam = '20260099'"),
-              QStringList{"1"});
-    closing.commit();
+    EXPECT_EQ(tableRows(f.app().workPath("termaro_2026.fdb"),
+                        {"SELECT COUNT(*) FROM fjfej WHERE f_bszam = '20260099'"}),
+              QList<QStringList>{{"1"}});
 }
 
 TEST(YearChange, TheYearIsRecordedAtCreationAndElseTakenFromTheTickets) {

@@ -40,44 +40,6 @@ QByteArray bytesOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList filesIn(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// Every row of each query, every column, as text.
-QList<QStringList> rowsOf(const QString& name, const QStringList& queries) {
-    Database db;
-    db.attach(name, FirebirdServer::user, FirebirdServer::password, TData::charset);
-    QList<QStringList> all;
-    for (const QString& sql : queries) {
-        QStringList rows;
-        const auto cursor = db.open(sql, {});
-        const int columns = cursor->fieldNames().size();
-        while (cursor->next()) {
-            QStringList row;
-            for (int i = 0; i < columns; ++i) row << cursor->current(i).asText();
-            rows << row.join(QLatin1Char('|'));
-        }
-        all << rows;
-    }
-    db.commit();
-    db.detach();
-    return all;
-}
-
-const QStringList registerQueries = {
-    QStringLiteral("SELECT * FROM ATVEVO ORDER BY ID_ATVEVO"),
-    QStringLiteral("SELECT * FROM OSTERMELO ORDER BY ID_OSTERMELO"),
-    QStringLiteral("SELECT * FROM TERMEK ORDER BY ID_TERMEK"),
-};
-const QStringList yearQueries = {
-    QStringLiteral("SELECT * FROM FJFEJ ORDER BY ID_FJFEJ"),
-    QStringLiteral("SELECT * FROM FJSOR ORDER BY ID_FJSOR"),
-    QStringLiteral("SELECT * FROM SORSZAM ORDER BY ID_SORSZAM"),
-};
-
 // The desk's settings file before the change: other sections, a comment with accented letters
 // (Windows-1250) and keys around the database's name, CRLF line ends, no line end at the last line.
 QByteArray settingsText(const QString& databaseName) {
@@ -231,8 +193,10 @@ TEST(SettingsWrite, SetsKeysAndKeepsEveryOtherByte) {
 // and its mode kept, and this desk works in the new year with its own login.
 TEST_F(YearOnServer, ChangesTheYearAndNamesItInTheSettings) {
     desk->data().commit();
-    const QList<QStringList> registers = rowsOf(closing, registerQueries);
-    const QList<QStringList> closingYear = rowsOf(closing, yearQueries);
+    const QList<QStringList> registers =
+        tableRows(closing, registerTableQueries, FirebirdServer::user, FirebirdServer::password);
+    const QList<QStringList> closingYear =
+        tableRows(closing, yearTableQueries, FirebirdServer::user, FirebirdServer::password);
 
     changeThroughTheScreen();
     ASSERT_EQ(desk->ui.messages.size(), 1) << desk->ui.messages.join("\n").toStdString();
@@ -254,9 +218,14 @@ TEST_F(YearOnServer, ChangesTheYearAndNamesItInTheSettings) {
         firstColumnOf(desk->data(), "SELECT a_akod || '=' || a_fjbszam FROM sorszam ORDER BY 1"),
         (QStringList{"1=20270000", "2=31000000"}));
     desk->data().commit();
-    EXPECT_EQ(rowsOf(opening, registerQueries), registers);
-    EXPECT_EQ(rowsOf(closing, registerQueries), registers);
-    EXPECT_EQ(rowsOf(closing, yearQueries), closingYear);
+    EXPECT_EQ(
+        tableRows(opening, registerTableQueries, FirebirdServer::user, FirebirdServer::password),
+        registers);
+    EXPECT_EQ(
+        tableRows(closing, registerTableQueries, FirebirdServer::user, FirebirdServer::password),
+        registers);
+    EXPECT_EQ(tableRows(closing, yearTableQueries, FirebirdServer::user, FirebirdServer::password),
+              closingYear);
     // New rows of the registers get keys of their own after the copied ones.
     desk->exec("INSERT INTO termek (t_kod, t_megnevezes) VALUES ('T999', 'Új termék')");
     EXPECT_EQ(desk->scalar("SELECT COUNT(*) FROM termek WHERE t_kod = 'T999'"), "1");
@@ -331,7 +300,8 @@ TEST_F(YearOnServer, RefusalsAndFailuresChangeNothing) {
 // database there is left alone.
 TEST_F(YearOnServer, RefusedWhenTheNewYearsNameIsTaken) {
     ASSERT_TRUE(QFile::copy(desk->folder() + "/termaro.fdb", desk->folder() + "/termaro_2027.fdb"));
-    const QList<QStringList> taken = rowsOf(opening, yearQueries);
+    const QList<QStringList> taken =
+        tableRows(opening, yearTableQueries, FirebirdServer::user, FirebirdServer::password);
     try {
         changeYear(desk->app(), planYearChange(desk->app()));
         ADD_FAILURE() << "the change ran";
@@ -339,7 +309,8 @@ TEST_F(YearOnServer, RefusedWhenTheNewYearsNameIsTaken) {
         EXPECT_TRUE(e.text().contains("már megvan a szerveren: " + opening))
             << e.text().toStdString();
     }
-    EXPECT_EQ(rowsOf(opening, yearQueries), taken);
+    EXPECT_EQ(tableRows(opening, yearTableQueries, FirebirdServer::user, FirebirdServer::password),
+              taken);
     EXPECT_EQ(bytesOf(settingsPath), settingsBefore);
     EXPECT_EQ(filesIn(backupFolder()), QStringList());
 }

@@ -57,3 +57,41 @@ DataFixture::~DataFixture() {
     m_data.reset();
     QDir::setCurrent(m_previous);
 }
+
+QList<QStringList> tableRows(const QString& name, const QStringList& queries, const QString& user,
+                             const QString& password) {
+    Database db;
+    db.attach(name, user, password, QString::fromLatin1(TData::charset));
+    QList<QStringList> all;
+    for (const QString& sql : queries) {
+        QStringList rows;
+        const auto cursor = db.open(sql, {});
+        const int columns = static_cast<int>(cursor->fieldNames().size());
+        while (cursor->next()) {
+            QStringList row;
+            for (int i = 0; i < columns; ++i) row << cursor->current(i).asText();
+            rows << row.join(QLatin1Char('|'));
+        }
+        all << rows;
+    }
+    db.commit();
+    db.detach();
+    return all;
+}
+
+const QStringList registerTableQueries = {
+    QStringLiteral("SELECT * FROM ATVEVO ORDER BY ID_ATVEVO"),
+    QStringLiteral("SELECT * FROM OSTERMELO ORDER BY ID_OSTERMELO"),
+    QStringLiteral("SELECT * FROM TERMEK ORDER BY ID_TERMEK"),
+};
+const QStringList yearTableQueries = {
+    QStringLiteral("SELECT * FROM FJFEJ ORDER BY ID_FJFEJ"),
+    QStringLiteral("SELECT * FROM FJSOR ORDER BY ID_FJSOR"),
+    QStringLiteral("SELECT * FROM SORSZAM ORDER BY ID_SORSZAM"),
+};
+
+QStringList filesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}

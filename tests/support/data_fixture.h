@@ -21,6 +21,17 @@ QStringList firstColumnOf(TData& data, const QString& sql);
 // Makes `code` the current buyer as buyer selection does; throws when there is no such buyer.
 void chooseExistingBuyer(TData& data, RunValues& run, const QString& code);
 
+// Every row of each query on the database `name`, read through an attachment of its own, every
+// column as text joined by '|': a year's tables compared before and after a change.
+QList<QStringList> tableRows(const QString& name, const QStringList& queries,
+                             const QString& user = QStringLiteral("SYSDBA"),
+                             const QString& password = QString::fromLatin1(TData::password));
+// The registers a new year carries over, and the tables of a year's own documents, in key order.
+extern const QStringList registerTableQueries;
+extern const QStringList yearTableQueries;
+// The names in a folder, hidden ones too, sorted.
+QStringList filesIn(const QString& folder);
+
 // A working folder with a fresh database, made the current folder, and the data module attached
 // to it as the program attaches it: for what needs no screen, no App and no Ui. The previous
 // working folder comes back afterwards.
