@@ -1,14 +1,17 @@
 // Several desks on one database through a private Firebird server, each in a process of its own:
-// new tickets, changes, prints and voidings (also of the same tickets), audit collections and
-// exports of two buyers, and one year opening of a third buyer, at random for a while. Afterwards
-// the data are checked: every ticket voided at most once, a ticket and its voiding adding up to 0,
-// the numbering without a gap, no export holding another buyer's document or one outside its
-// range, nothing escaped as an error. Prints name=value lines:
+// new tickets, changes, line changes, prints and voidings (also of the same tickets), producer
+// deletions, audit collections and exports of two buyers, and one year opening of a third buyer,
+// at random for a while. Afterwards the data are checked: every ticket voided at most once, a
+// ticket and its voiding adding up to 0, every header's total equal to its lines, every printed
+// ticket's producer present, every line change a desk saw saved still there unless a later one
+// replaced it, the numbering without a gap, no export holding another buyer's document or one
+// outside its range, nothing escaped as an error. Prints name=value lines:
 //   mixed_desks_operations      every operation the desks ran
 //   mixed_desks_refusals        saves refused with a message (changed meanwhile, row held)
 //   mixed_desks_faults          wrong data or escaped errors; must be 0
 //   mixed_desks_blocked_ms_max  the longest a desk waited for one operation to come back (a
 //                               save or its refusal, a print, an export), lock waits included
+//   mixed_desks_line_changes    line changes the desks saw saved (each checked afterwards)
 // Without arguments a short round: 4 desks for about a minute. seconds=N and desks=N make it
 // longer or wider. Exits 1 on any fault, 77 when no private server can be started; the suite
 // runs a 20-second round (desks_mixed_round).
@@ -23,7 +26,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -32,9 +37,11 @@
 #include "data/database.h"
 #include "data/value.h"
 #include "exchange/audit_xml_screen.h"
+#include "registers/producer_list.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
 #include "support/firebird_server.h"
+#include "tickets/line_entry.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
 #include "tickets/voiding.h"
@@ -69,15 +76,19 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < seconds * 1000LL) {
-            const int pick = static_cast<int>(m_random.bounded(10));
+            const int pick = static_cast<int>(m_random.bounded(14));
             if (pick < 3)
                 timed([this] { newTicket(); });
             else if (pick < 5)
                 timed([this] { changeTicket(); });
             else if (pick < 7)
-                timed([this] { printTicket(); });
+                timed([this] { changeLine(); });
             else if (pick < 9)
+                timed([this] { printTicket(); });
+            else if (pick < 11)
                 timed([this] { voidTicket(); });
+            else if (pick < 12)
+                timed([this] { deleteProducer(); });
             else
                 timed([this] { auditExport(); });
         }
@@ -150,6 +161,51 @@ private:
             return d.result();
         };
         button(list, "Módosít")->click();
+    }
+
+    // A line of an unprinted ticket gets a new quantity through the entry and the line screen.
+    // A save the desk saw succeed is told to the parent with the moment the save was asked for:
+    // a later save of the same line must have loaded it after this one was stored.
+    void changeLine() {
+        TForm8 list(f.app());
+        if (!listOn(list, QStringLiteral("f_tipus = '1' AND f_prn IS DISTINCT FROM 'I'"))) return;
+        const QString quantity = QString::number(1 + m_random.bounded(90));
+        f.ui.onModal["TForm10"] = [this, quantity](QDialog& d) {
+            const QString line = edit(d, QStringLiteral("ID_FJSOR"))->text();
+            edit(d, QStringLiteral("S_BRUTTO"))->setText(quantity);
+            const qsizetype before = f.ui.messages.size();
+            const auto asked = std::chrono::system_clock::now().time_since_epoch();
+            button(d, "OK")->click();
+            bool refused = d.isVisible();
+            for (qsizetype i = before; i < f.ui.messages.size(); ++i)
+                refused = refused || f.ui.messages[i].startsWith(QLatin1String("Hiba"));
+            if (!refused)
+                std::printf(
+                    "desk_line=%s %s %lld\n", qPrintable(line), qPrintable(quantity),
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(asked).count()));
+            if (d.isVisible()) button(d, "Mégsem")->click();
+            return d.result();
+        };
+        f.ui.onModal["TForm9"] = [](QDialog& d) {
+            // The lines' query stands on the ticket's first line.
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Módosít") && b->isEnabled()) b->click();
+            if (d.isVisible()) button(d, "Mégsem")->click();
+            return d.result();
+        };
+        button(list, "Módosít")->click();
+        f.ui.onModal.erase(QStringLiteral("TForm9"));
+        f.ui.onModal.erase(QStringLiteral("TForm10"));
+    }
+
+    // A producer at random is deleted from the list (refused while a ticket names it).
+    void deleteProducer() {
+        TForm4 list(f.app());
+        list.show();
+        const QString code = QString::number(1 + m_random.bounded(20));
+        if (!f.data().query("ZQ30").locate(QStringLiteral("O_KOD"), code, false, false)) return;
+        button(list, "Töröl")->click();
     }
 
     void printTicket() {
@@ -277,6 +333,34 @@ long checkData(Database& db) {
     }
     if (column(db, QStringLiteral("SELECT count(*) FROM sorszamfoglalas")).value(0) != "0")
         fault(QStringLiteral("numbers still held"));
+    for (const QString& header : column(
+             db, QStringLiteral("SELECT h.f_bszam FROM fjfej h WHERE ABS(COALESCE(h.f_sumvar, 0) - "
+                                "COALESCE((SELECT SUM(l.s_vetelar) FROM fjsor l WHERE l.s_bszam = "
+                                "h.f_bszam), 0)) > 0.5")))
+        fault(QStringLiteral("header total differs from its lines: ") + header);
+    for (const QString& printed :
+         column(db, QStringLiteral("SELECT h.f_bszam FROM fjfej h WHERE h.f_prn = 'I' AND NOT "
+                                   "EXISTS (SELECT 1 FROM ostermelo o WHERE o.o_kod = "
+                                   "h.f_ostermkod)")))
+        fault(QStringLiteral("printed ticket without its producer: ") + printed);
+    return faults;
+}
+
+// Every line change a desk saw saved: the latest asked for each line must be what is stored.
+long checkLineChanges(Database& db, const std::map<QString, std::pair<long long, QString>>& last) {
+    long faults = 0;
+    for (const auto& [line, change] : last) {
+        const QString stored =
+            column(db, QStringLiteral("SELECT CAST(s_brutto AS INTEGER) FROM fjsor WHERE id_fjsor "
+                                      "= %1")
+                           .arg(line.toLongLong()))
+                .value(0);
+        if (stored != change.second) {
+            ++faults;
+            std::printf("fault=line change lost: line %s holds %s, saved %s\n", qPrintable(line),
+                        qPrintable(stored), qPrintable(change.second));
+        }
+    }
     return faults;
 }
 
@@ -312,6 +396,8 @@ int runAll(int desks, int seconds) {
         processes.push_back(std::move(process));
     }
     DeskCounts total;
+    std::map<QString, std::pair<long long, QString>> lastLineChange;  // line: moment, quantity
+    long lineChanges = 0;
     for (auto& process : processes) {
         if (!process->waitForFinished(seconds * 1000 + 300000) || process->exitCode() != 0) {
             ++total.faults;
@@ -328,16 +414,25 @@ int runAll(int desks, int seconds) {
                 total.faults += value;
             else if (line.startsWith("desk_blocked_ms="))
                 total.blockedMsMax = std::max(total.blockedMsMax, value);
-            else if (line.startsWith("desk_error=") || line.startsWith("desk_foreign_export="))
+            else if (line.startsWith("desk_line=")) {
+                const QStringList parts = QString::fromUtf8(line.mid(10)).split(QLatin1Char(' '));
+                if (parts.size() == 3) {
+                    ++lineChanges;
+                    auto& last = lastLineChange[parts[0]];
+                    if (parts[2].toLongLong() > last.first)
+                        last = {parts[2].toLongLong(), parts[1]};
+                }
+            } else if (line.startsWith("desk_error=") || line.startsWith("desk_foreign_export="))
                 std::printf("fault=%s\n", line.constData());
         }
     }
     total.faults += checkData(db);
+    total.faults += checkLineChanges(db, lastLineChange);
     db.detach();
     std::printf(
         "mixed_desks_operations=%ld\nmixed_desks_refusals=%ld\nmixed_desks_faults=%ld\n"
-        "mixed_desks_blocked_ms_max=%ld\n",
-        total.operations, total.refusals, total.faults, total.blockedMsMax);
+        "mixed_desks_blocked_ms_max=%ld\nmixed_desks_line_changes=%ld\n",
+        total.operations, total.refusals, total.faults, total.blockedMsMax, lineChanges);
     return total.faults == 0 ? 0 : 1;
 }
 

@@ -21,6 +21,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/server_backup.h"
 #include "ui/app.h"
+#include "ui/folders.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ QString localPlaceRefusal(App& app, const YearChangePlan& plan) {
 }
 
 QString backupFolderRefusal(const QString& backupFolder) {
-    if (!QDir().mkpath(backupFolder) || !folderWritable(backupFolder))
+    if (!makePrivateFolder(backupFolder) || !folderWritable(backupFolder))
         return QStringLiteral("a mentési mappába nem lehet írni: %1")
             .arg(QDir::toNativeSeparators(backupFolder));
     return {};

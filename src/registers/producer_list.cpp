@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/errors.h"
 #include "registers/producer_entry.h"
 #include "registers/register_rows.h"
 #include "ui/elided_label.h"
@@ -322,17 +323,49 @@ void TForm4::changeProducer() {
 void TForm4::deleteProducer() {
     Query& list = data().query("ZQ30");
     const std::int64_t id = list.integer(QStringLiteral("ID_OSTERMELO"));
-    if (printedTicketCount() != 0) {
-        ui().notice(QStringLiteral("Az őstermelő már szerepel a nyomtatott felvásárlási jegyen !"));
+    const QString code = list.text(QStringLiteral("O_KOD"));
+    if (registerRowCount(data(), producerRegister) < 2) {
+        ui().message(QStringLiteral("Az utolsó őstermelősor nem törölhető ki."));
     } else {
-        if (registerRowCount(data(), producerRegister) < 2) {
-            ui().message(QStringLiteral("Az utolsó őstermelősor nem törölhető ki."));
-        } else {
-            const QString failed = QStringLiteral("Hiba41: östermelö DELETE törlésekor");
-            const bool deleted = guardQuietly(
-                failed, [this, id] { deleteRegisterRow(data(), producerRegister, id); });
-            ui().message(deleted ? QStringLiteral("Az őstermelő sor törlölve!") : failed);
+        const QString failed = QStringLiteral("Hiba41: östermelö DELETE törlésekor");
+        QString told = failed;
+        bool notice = false;
+        try {
+            switch (::deleteProducer(data(), id, code)) {
+                case ProducerDeletion::Deleted:
+                    told = QStringLiteral("Az őstermelő sor törlölve!");
+                    break;
+                case ProducerDeletion::OnPrintedTicket:
+                    told = QStringLiteral(
+                        "Az őstermelő már szerepel a nyomtatott felvásárlási jegyen !");
+                    notice = true;
+                    break;
+                case ProducerDeletion::OnTicket:
+                    told = QStringLiteral(
+                        "Az őstermelő szerepel felvásárlási jegyen, ezért nem törölhető!");
+                    notice = true;
+                    break;
+                case ProducerDeletion::Gone:
+                    told = QStringLiteral(
+                               "Hiba42: A(z) %1 kódú őstermelőt időközben egy másik gépen "
+                               "törölték vagy módosították!")
+                               .arg(code.trimmed());
+                    break;
+            }
+        } catch (const DbError& e) {
+            qWarning("%s: %s", qUtf8Printable(failed), qUtf8Printable(e.text()));
+            if (heldByAnotherDesk(e))
+                told = QStringLiteral(
+                           "Hiba43: A(z) %1 kódú őstermelőn most egy másik gépen dolgoznak, "
+                           "ezért nem törölhető. Próbálja újra később!")
+                           .arg(code.trimmed());
+        } catch (const std::exception& e) {
+            qWarning("%s: %s", qUtf8Printable(failed), qUtf8Printable(errorText(e)));
         }
+        if (notice)
+            ui().notice(told);
+        else
+            ui().message(told);
     }
     reload(app());
     setOrderLine(instructionLine);

@@ -58,10 +58,11 @@ TForm10::TForm10(App& app, QWidget* parent)
     : Screen(app, QStringLiteral("TForm10"), QStringLiteral("Felvásárlási jegy tételsor"), parent) {
     settings::readForm10(run());
     if (auto* entry = qobject_cast<TForm9*>(parent)) {
-        m_ticket = {[entry] { return entry->documentNumber(); },
-                    [entry] { return entry->producerCode(); },
-                    [entry] { return entry->weightDeductionPercent(); },
-                    [entry] { return entry->recheckHeader(); }};
+        m_ticket.documentNumber = [entry] { return entry->documentNumber(); };
+        m_ticket.producerCode = [entry] { return entry->producerCode(); };
+        m_ticket.weightDeductionPercent = [entry] { return entry->weightDeductionPercent(); };
+        m_ticket.recheck = [entry] { return entry->recheckHeader(); };
+        m_ticket.settleAmounts = [entry] { entry->settleSavedAmounts(); };
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -112,6 +113,8 @@ bool TForm10::fill() {
             m_fields.value(QString::fromLatin1(name))
                 ->setText(line.text(QString::fromLatin1(column)));
         }
+        m_loadedLine = ticketLineValues(line);
+        m_loadedName = line.text(QStringLiteral("s_megnevezes"));
     });
     if (!ok) ui().message(failed);
     return ok;
@@ -197,16 +200,17 @@ void TForm10::save() {
     const auto text = [this](const char* name) {
         return m_fields.value(QString::fromLatin1(name))->text();
     };
-    // A line of a saved ticket that is being changed is committed with the ticket's header on
-    // its "OK": committed alone, a crash before that left the header's amounts behind its lines.
     const bool lineOfSavedTicket =
         run().ticketEntryMode == QStringLiteral("Felvásárlási jegy módositás");
+    // The line and the saved ticket's header amounts are committed together here, or rolled back
+    // together: nothing waits for the entry's "OK", which the user may never give.
     const bool written = runWrite(
         app(), QStringLiteral("Hiba105: az INSERT vagy UPDATE közben a terméksorban!"),
         add ? QStringLiteral("Hiba103: Új, INSERT a fjsorban ")
             : QStringLiteral("Hiba104: Módosit, UPDATE a fjsorban "),
         [&] {
             if (lineOfSavedTicket && m_ticket.recheck) refuseIfChanged(m_ticket.recheck());
+            if (!add) refuseIfLineChanged(lineId);
             Query& q = data().query(add ? "ZQ20" : "ZQ21");
             q.close();
             q.clearSql();
@@ -241,8 +245,8 @@ void TForm10::save() {
             q.bindNumber("p10", weightDeduction);
             q.bindText("p11", text("S_BIZONYLAT"));
             q.execSql();
-        },
-        !lineOfSavedTicket);
+            if (m_ticket.settleAmounts) m_ticket.settleAmounts();
+        });
     // The ticket's lines come back whatever happened (a rollback closes them); a failed write
     // keeps this screen open with the typed line.
     reloadLines(lineId);
@@ -269,6 +273,16 @@ void TForm10::refuseIfChanged(TicketChange change) {
     }
     throw WriteRefused(QString::fromLatin1(tag) +
                        ticketChangeText(change, m_fields.value("S_BSZAM")->text()));
+}
+
+void TForm10::refuseIfLineChanged(const QString& lineId) {
+    const QStringList now = lockTicketLine(data(), lineId.toLongLong());
+    if (now == m_loadedLine) return;
+    const QString what =
+        now.isEmpty() ? QStringLiteral("törölték") : QStringLiteral("egy másik gépen módosították");
+    throw WriteRefused(
+        QStringLiteral("Hiba100: A(z) %1 felvásárlási jegy \"%2\" tételsorát időközben %3!")
+            .arg(m_fields.value("S_BSZAM")->text().trimmed(), m_loadedName.trimmed(), what));
 }
 
 void TForm10::reloadLines(const QString& lineId) {

@@ -18,6 +18,7 @@
 #include "data/clock.h"
 #include "data/value.h"
 #include "registers/producer_list.h"
+#include "registers/register_rows.h"
 #include "tickets/entry_settings.h"
 #include "tickets/line_entry.h"
 #include "tickets/numbering.h"
@@ -338,15 +339,22 @@ QString TForm9::weightDeductionPercent() const {
     return m_fields.value("S_LEVONSZAZ")->text();
 }
 
-// The deletion of the leftover lines waits for a commit, so a failed write's rollback brings
-// them back; they are deleted again (only they: this entry's own lines are newer) before the
-// lines are shown or counted, or a save would take another entry's lines into this ticket.
+bool TForm9::deleteLeftoverLines(int& deleted) {
+    const bool done = guardQuietly([&] {
+        deleted = deleteOrphanLines(data(), documentNumber(), m_leftoverLinesUpTo);
+        if (deleted > 0) data().commit();
+    });
+    if (!done) guardQuietly([this] { data().rollback(); });
+    return done;
+}
+
+// Leftover lines still there when their deletion on opening failed are deleted again (only they:
+// this entry's own lines are newer) before the lines are shown or counted, or a save would take
+// another entry's lines into this ticket.
 bool TForm9::dropLeftoverLines() {
     if (!newMode() || m_leftoverLinesUpTo <= 0) return false;
     int deleted = 0;
-    guardQuietly(
-        [&] { deleted = deleteOrphanLines(data(), documentNumber(), m_leftoverLinesUpTo); });
-    return deleted > 0;
+    return deleteLeftoverLines(deleted) && deleted > 0;
 }
 
 void TForm9::openLines() {
@@ -462,15 +470,13 @@ void TForm9::applyOptionalFields() {
 void TForm9::startNewTicket(const QString& number) {
     m_fields.value("F_BSZAM")->setText(number);
 
-    // Lines left under this number by an entry that was cancelled.
+    // Lines left under this number by an entry that was cancelled: every line under it now.
+    // Their deletion is committed at once, so no later rollback brings them back.
     const QString cleanupFailed =
         QStringLiteral("Hiba91: Fjsor DELETE törlése mert nem volt fejrésze ");
-    // Every line under the number now is a leftover, also one whose deletion by an earlier
-    // cancelled entry still waits for a commit and comes back with a rollback.
-    if (!guardQuietly(cleanupFailed, [&] {
-            m_leftoverLinesUpTo = highestLineIdIssued(data());
-            deleteOrphanLines(data(), number, m_leftoverLinesUpTo);
-        }))
+    int deleted = 0;
+    if (!guardQuietly(cleanupFailed, [&] { m_leftoverLinesUpTo = highestLineIdIssued(data()); }) ||
+        !deleteLeftoverLines(deleted))
         ui().message(cleanupFailed);
 
     openLines();
@@ -582,6 +588,7 @@ void TForm9::addLine() {
     {
         TForm10 line(app(), this);
         openModal(line);
+        lineEntryClosed(line);
     }
     refreshViews();
     recompute();
@@ -592,9 +599,23 @@ void TForm9::changeLine() {
     {
         TForm10 line(app(), this);
         if (line.fill()) openModal(line);
+        lineEntryClosed(line);
     }
     refreshViews();
     recompute();
+}
+
+void TForm9::lineEntryClosed(const QDialog& line) {
+    // The line entry closes accepted only after its write committed.
+    if (line.result() == QDialog::Accepted && !m_settledHeader.isEmpty())
+        m_loadedHeader = m_settledHeader;
+    m_settledHeader.clear();
+}
+
+void TForm9::settleSavedAmounts() {
+    if (newMode() || m_loadedHeader.isEmpty()) return;
+    updateTicketAmounts(data(), m_loadedId);
+    m_settledHeader = savedTicketHeader(data(), m_loadedId);
 }
 
 TicketChange TForm9::recheckHeader() {
@@ -629,17 +650,20 @@ QString TForm9::changeRefusal() {
 void TForm9::deleteLine() {
     Query& lines = data().query("ZQ20");
     const qint64 id = lines.integer("ID_fjsor");
-    // Not committed here: the next commit, or a rollback, settles it with the rest.
+    // Committed at once with the saved ticket's amounts, or rolled back on a refusal or failure:
+    // nothing is left waiting for the entry's "OK".
     const QString failed = QStringLiteral("Hiba92: Felvásárlási jegy tételsor DELETE törlésekor");
-    QString refused;
-    const bool deleted = guardQuietly(failed, [&] {
-        refused = changeRefusal();
-        if (!refused.isEmpty()) return;
+    const bool deleted = runWrite(app(), failed, [&] {
+        const QString refused = changeRefusal();
+        if (!refused.isEmpty()) throw WriteRefused(refused);
         deleteTicketLine(data(), id);
+        settleSavedAmounts();
     });
-    ui().message(!refused.isEmpty() ? refused
-                 : deleted          ? QStringLiteral("Az tételsor törölve!")
-                                    : failed);
+    if (deleted) {
+        if (!m_settledHeader.isEmpty()) m_loadedHeader = m_settledHeader;
+        ui().message(QStringLiteral("Az tételsor törölve!"));
+    }
+    m_settledHeader.clear();
     openLines();
     data().query("ZQ20").last();
     refreshViews();
@@ -783,6 +807,7 @@ bool TForm9::writeNew() {
         QStringLiteral("Hiba94: Újban, INSERT a Fjfejben "), [&] {
             // The numbering row is read again, locked, inside this transaction.
             claimDocumentNumber(data(), run().buyerCode, number);
+            refuseIfProducerGone();
             insertTicketHeader(data(), enteredHeader());
             run().lastSavedTicketNumber = number;
             // The ticket stands even when the numbering row cannot follow it.
@@ -798,7 +823,14 @@ bool TForm9::writeChange() {
                     QStringLiteral("Hiba95: Módositás, UPDATE a Fjegy fejben "), [&] {
                         const QString refused = changeRefusal();
                         if (!refused.isEmpty()) throw WriteRefused(refused);
+                        refuseIfProducerGone();
                         updateTicketHeader(data(), enteredHeader());
                         run().lastSavedTicketNumber = documentNumber();
                     });
+}
+
+void TForm9::refuseIfProducerGone() {
+    if (!lockProducer(data(), producerCode()))
+        throw WriteRefused(QStringLiteral("Hiba910: A(z) %1 kódú őstermelőt időközben törölték!")
+                               .arg(producerCode().trimmed()));
 }

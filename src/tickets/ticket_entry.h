@@ -39,6 +39,10 @@ public:
     // Modify mode, inside a write's transaction: the saved header read again with a row lock and
     // compared with what fill() loaded. None for a new ticket.
     TicketChange recheckHeader();
+    // Modify mode, inside a write that changed the ticket's lines: the header's amounts follow
+    // them in the same transaction, and the header so written is what this entry expects to find
+    // once that write is committed. Nothing for a new ticket.
+    void settleSavedAmounts();
 
     QLineEdit* field(const QString& name) const { return m_fields.value(name); }
     QCheckBox* transferBox() const { return m_transfer; }
@@ -81,6 +85,9 @@ private:
     // The highest ID of the lines a cancelled entry had left under the new number, deleted when
     // this entry opened; 0 when there were none.
     int m_leftoverLinesUpTo = 0;
+    // Deletes the leftover lines and commits (`deleted`: the highest ID deleted, 0 for none);
+    // false, rolled back, when that fails.
+    bool deleteLeftoverLines(int& deleted);
     void applyOptionalFields();
     void startNewTicket(const QString& number);
     void openLines();
@@ -96,6 +103,8 @@ private:
     void statementClicked();
     void addLine();
     void changeLine();
+    // After a line entry closed: takes the header its committed write settled.
+    void lineEntryClosed(const QDialog& line);
     void deleteLine();
     void save();
     bool checksPass();
@@ -103,6 +112,9 @@ private:
     bool refuseProducer(const QString& message);
     bool writeNew();
     bool writeChange();
+    // Inside a save's transaction: locks the named producer against another desk's deletion
+    // until the commit; throws WriteRefused when it is gone.
+    void refuseIfProducerGone();
     // What another desk did to the saved ticket since fill(), as the numbered refusal; "" when
     // nothing.
     QString changeRefusal();
@@ -128,4 +140,6 @@ private:
     // Modify mode: the saved header as fill() loaded it.
     qint64 m_loadedId = 0;
     QStringList m_loadedHeader;
+    // The header as the last line write settled it, taken as loaded once that write commits.
+    QStringList m_settledHeader;
 };

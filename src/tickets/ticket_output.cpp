@@ -7,46 +7,120 @@
 #include "ui/guard.h"
 #include "ui/report_request.h"
 
+#include "data/errors.h"
+#include "data/tdata.h"
+#include "registers/register_rows.h"
+#include "report/report_template.h"
+
 namespace {
 const QString signatureDots(77, QLatin1Char('.'));
 const QString producerSignature = QStringLiteral(" a mezögazd. tevék. folytató adóalany aláirása");
 const QString printedMark = QStringLiteral("I");
 
-// Marks the ticket printed and brings the list back onto it; a failure is told and the
-// output goes on without the mark. Another desk may have printed or voided the ticket since the
-// list was read: the mark is then not set, the change is told, and false says print nothing.
-bool markPrinted(App& app, const QString& number) {
-    const QString failed = QStringLiteral("Hiba81: prn UPDATE Fjfej-be ");
-    QString refused;
-    const bool marked = guardQuietly(failed, [&] {
-        Query& q = app.data().query("ZQ11");
-        if (q.reexecute(QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE f_Bszam = :p1 AND "
-                                       "f_prn IS DISTINCT FROM :p2 AND (f_tipus IS "
-                                       "DISTINCT FROM '1' OR COALESCE(TRIM(f_ervenyt), "
-                                       "'') = '')"),
-                        {{"p1", Value::text(number)}, {"p2", Value::text(printedMark)}}) == 0) {
-            q.reopen(QStringLiteral("SELECT f_tipus, f_ervenyt FROM Fjfej WHERE f_Bszam = :p1"),
-                     {{"p1", Value::text(number)}});
-            const bool voided =
-                q.text("f_tipus") == QLatin1String("1") && !q.text("f_ervenyt").trimmed().isEmpty();
-            const TicketChange change = q.isEmpty() ? TicketChange::Gone
-                                        : voided    ? TicketChange::Voided
-                                                    : TicketChange::Printed;
-            refused = QStringLiteral("Hiba83: ") + ticketChangeText(change, number);
-        } else {
-            app.data().commitRetaining();  // the producer has the paper: a crash or backup keeps it
-        }
-        Query& list = app.data().query("ZQ10");
-        list.close();
-        list.open();  // the statement and parameters it had
-        list.locate(QStringLiteral("f_bszam"), number, true, false);
-    });
-    if (!refused.isEmpty()) {
-        app.ui().message(refused);
-        return false;
-    }
-    if (!marked) app.ui().message(failed);
+// Reads what the paper states, in the open transaction: the list again, positioned on the
+// ticket (its header fields and the producer's street line), the header (ZQ11), its lines
+// (ZQ20), their sums (ZQ21) and its producer (ZQ30). Every row is fetched here, so the paper
+// holds this read even when the transaction goes on. False when the ticket is gone.
+bool readPaper(TData& data, const QString& number) {
+    Query& list = data.query("ZQ10");
+    list.close();
+    list.open();  // the statement and parameters it had
+    if (!list.locate(QStringLiteral("f_bszam"), number, false, false)) return false;
+    Query& header = data.query("ZQ11");
+    header.reopen(QStringLiteral("SELECT * FROM Fjfej WHERE f_Bszam= :p1"),
+                  {{"p1", Value::text(number)}});
+    if (header.isEmpty()) return false;
+    Query& lines = data.query("ZQ20");
+    lines.reopen(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p0"),
+                 {{"p0", Value::text(number)}});
+    lines.fetchAll();
+    Query& producer = data.query("ZQ30");
+    producer.reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"),
+                    {{"p0", Value::text(header.text("f_ostermkod"))}});
+    producer.fetchAll();
+    data.query("ZQ21").reopen(
+        {QStringLiteral("SELECT s_bszam, SUM(s_Felvar) AS far, SUM(s_Kompfelar) AS kar, "
+                        "SUM(s_Vetelar) AS var"),
+         QStringLiteral("FROM Fjsor LEFT JOIN Fjfej ON FjFej.f_bszam = Fjsor.s_bszam"),
+         QStringLiteral("WHERE s_Bszam= :p1 GROUP BY s_Bszam")},
+        {{"p1", Value::text(number)}});
+    data.reportVariables()["v_ostermeloutca"] = data.ost_utca();
     return true;
+}
+
+// Brings the list back onto the ticket after a rollback closed it.
+void reopenListOn(TData& data, const QString& number) {
+    guardQuietly([&] {
+        Query& list = data.query("ZQ10");
+        if (!list.active()) list.open();  // the statement and parameters it had
+        list.locate(QStringLiteral("f_bszam"), number, false, false);
+    });
+}
+
+// An original: the header is locked and compared with what the list showed (`loaded`), the
+// producer's row is locked against a deletion, the mark is written and the paper read, all in one
+// transaction, which is committed before the paper is made (the producer has it: a crash or a
+// backup must keep the mark), so no lock outlives the action. When the mark cannot be written,
+// the transaction is rolled back, the reason told, and false says print nothing.
+bool markPrinted(App& app, qint64 id, const QString& number, const QStringList& loaded,
+                 const QString& producer, const QString& templateFile) {
+    TData& data = app.data();
+    const QString failed = QStringLiteral("Hiba81: prn UPDATE Fjfej-be ");
+    QString refusal;
+    try {
+        if (!data.inTransaction()) data.startTransaction();
+        TicketChange change = TicketChange::None;
+        try {
+            change = recheckTicket(data, id, loaded);
+        } catch (const DbError& e) {
+            if (!heldByAnotherDesk(e)) throw;
+            refusal = QStringLiteral(
+                          "Hiba84: A(z) %1 felvásárlási jegyen most egy másik gépen dolgoznak, "
+                          "ezért nem nyomtatható. Próbálja újra később!")
+                          .arg(number.trimmed());
+        }
+        if (refusal.isEmpty() && change != TicketChange::None)
+            refusal = QStringLiteral("Hiba83: ") + ticketChangeText(change, number);
+        if (refusal.isEmpty()) {
+            bool producerHere = false;
+            try {
+                producerHere = lockProducer(data, producer);
+            } catch (const DbError& e) {
+                if (!heldByAnotherDesk(e)) throw;
+                refusal = QStringLiteral(
+                              "Hiba86: A(z) %1 felvásárlási jegy őstermelőjét (%2) most egy "
+                              "másik gépen törlik, ezért a jegy nem nyomtatható!")
+                              .arg(number.trimmed(), producer.trimmed());
+            }
+            if (refusal.isEmpty() && !producerHere)
+                refusal = QStringLiteral(
+                              "Hiba85: A(z) %1 felvásárlási jegy őstermelőjét (%2) időközben "
+                              "törölték, ezért a jegy nem nyomtatható!")
+                              .arg(number.trimmed(), producer.trimmed());
+        }
+        if (refusal.isEmpty()) {
+            // A missing template stops before the mark: an original is marked only with its paper.
+            loadReportTemplate(app.shippedFilePath(templateFile));
+            const int marked = data.query("ZQ11").reexecute(
+                QStringLiteral("UPDATE Fjfej SET f_prn = :p2 WHERE ID_FJFEJ = :p1"),
+                {{"p1", Value::integer(id)}, {"p2", Value::text(printedMark)}});
+            if (marked != 1 || !readPaper(data, number))
+                throw AppError(QStringLiteral("A jegy nem olvasható a jelölés után."));
+            data.commitRetaining();
+            return true;
+        }
+    } catch (const ReportError& e) {
+        guardQuietly([&data] { data.rollback(); });
+        reopenListOn(data, number);
+        throw AppError(e.text());
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", qUtf8Printable(failed), qUtf8Printable(errorText(e)));
+        refusal = failed;
+    }
+    guardQuietly([&data] { data.rollback(); });
+    reopenListOn(data, number);
+    app.ui().message(refusal);
+    return false;
 }
 }  // namespace
 
@@ -121,53 +195,57 @@ bool outputTicket(App& app) {
     Query& list = data.query("ZQ10");
     if (!list.active() || list.isEmpty()) return false;
     const QString number = list.text("f_bszam");
+    const QString templateFile = ticketTemplateFile(run.printVariant);
+    const bool view = run.printMode == QLatin1String("Megtekint");
+    const bool original =
+        run.printMode == QLatin1String("Nyomtat") && list.text("f_prn") != printedMark;
 
-    data.query("ZQ20").reopen(QStringLiteral("SELECT * FROM fjsor WHERE s_bszam = :p0"),
-                              {{"p0", Value::text(number)}});
-    data.query("ZQ30").reopen(QStringLiteral("SELECT * FROM ostermelo WHERE o_kod = :p0"),
-                              {{"p0", Value::text(list.text("f_ostermkod"))}});
+    if (original) {
+        if (!markPrinted(app, list.integer("ID_FjFej"), number, ticketHeaderValues(list),
+                         list.text("f_ostermkod"), templateFile))
+            return false;
+    } else {
+        // A view or a copy: the stored ticket as it stands, which a copy says is printed.
+        QString refusal;
+        if (!readPaper(data, number)) {
+            refusal = ticketChangeText(TicketChange::Gone, number);
+        } else if (!view && data.query("ZQ11").text("f_prn") != printedMark) {
+            refusal = ticketChangeText(TicketChange::Changed, number);
+        }
+        if (!refusal.isEmpty()) {
+            reopenListOn(data, number);
+            app.ui().message(QStringLiteral("Hiba83: ") + refusal);
+            return false;
+        }
+    }
+
     QVariantMap& variables = data.reportVariables();
-    variables["v_ostermeloutca"] = data.ost_utca();
-
     openCurrentBuyer(app);
     variables["v_atvevoutca"] = data.atv_utca();
 
-    Query& sums = data.query("ZQ21");
-    sums.reopen({QStringLiteral("SELECT s_bszam, SUM(s_Felvar) AS far, SUM(s_Kompfelar) AS kar, "
-                                "SUM(s_Vetelar) AS var"),
-                 QStringLiteral("FROM Fjsor LEFT JOIN Fjfej ON FjFej.f_bszam = Fjsor.s_bszam"),
-                 QStringLiteral("WHERE s_Bszam= :p1 GROUP BY s_Bszam")},
-                {{"p1", Value::text(number)}});
-    Query& header = data.query("ZQ11");
-    header.reopen(QStringLiteral("SELECT * FROM Fjfej WHERE f_Bszam= :p1"),
-                  {{"p1", Value::text(number)}});
-
-    const bool transfer = list.text("f_utal") == QLatin1String("x");
+    const Query& header = data.query("ZQ11");
+    const Query& sums = data.query("ZQ21");
+    const bool transfer = header.text("f_utal") == QLatin1String("x");
     const PrintedAmounts amounts = printedAmounts(
         sums.number("far"), sums.number("kar"), sums.number("var"), header.number("f_szja"),
         header.number("f_jarulszaz"), header.number("f_levonas"), transfer, run.printVariant);
     setTicketVariables(variables, amounts,
-                       {transfer, header.text("f_fizkelt"), list.text("f_nyilatk")});
+                       {transfer, header.text("f_fizkelt"), header.text("f_nyilatk")});
 
-    const bool view = run.printMode == QLatin1String("Megtekint");
-    if (list.text("f_prn") == printedMark) {
-        variables["v_masolat"] = QStringLiteral("MÁSOLATI PÉLDÁNY");
-    } else {
-        variables["v_masolat"] = QStringLiteral(" ");
-        if (run.printMode == QLatin1String("Nyomtat") && !markPrinted(app, number)) return false;
-    }
+    variables["v_masolat"] = !original && header.text("f_prn") == printedMark
+                                 ? QStringLiteral("MÁSOLATI PÉLDÁNY")
+                                 : QStringLiteral(" ");
 
-    variables["v_ervenyteleniti"] = list.text("f_tipus") != QLatin1String("1")
-                                        ? QStringLiteral("Érvényteleníti a ") +
-                                              list.text("f_ervenyt") +
-                                              QStringLiteral(" számú bizonylatot.")
-                                        : QString();
+    const bool voiding = header.text("f_tipus") != QLatin1String("1");
+    variables["v_ervenyteleniti"] = voiding ? QStringLiteral("Érvényteleníti a ") +
+                                                  header.text("f_ervenyt") +
+                                                  QStringLiteral(" számú bizonylatot.")
+                                            : QString();
 
     const QString documentName =
-        (list.text("f_tipus") != QLatin1String("1") ? QStringLiteral("ervenytelenito_")
-                                                    : QStringLiteral("felvasarlasi_jegy_")) +
+        (voiding ? QStringLiteral("ervenytelenito_") : QStringLiteral("felvasarlasi_jegy_")) +
         number;
     reportRequest(app, view ? ReportComponent::frMegtekint : ReportComponent::frNyomtat,
-                  ticketTemplateFile(run.printVariant), false, documentName);
+                  templateFile, false, documentName);
     return true;
 }

@@ -40,10 +40,15 @@ void setTicketVariables(QVariantMap& variables, const PrintedAmounts& amounts,
 // "FjLista7.frf", or "FjLista7L.frf" for the print variant "L".
 QString ticketTemplateFile(const QString& printVariant);
 
-// The ticket output for the selected row of ZQ10, by the print mode run value: "Megtekint"
-// shows the ticket in a preview without a print button; "Nyomtat" first marks the ticket
-// printed (not committed here) and shows it with one. A ticket printed before carries the copy
+// The ticket output for the selected row of ZQ10, by the print mode run value. The paper is made
+// from the ticket as stored, read again here, not from the list's row. "Megtekint" shows it in a
+// preview without a print button; "Nyomtat" shows it with one. An original (the list shows the
+// ticket unprinted) is marked printed and read under the locks of its header and its producer in
+// one transaction, committed before the paper is made; when it was printed, voided, changed or
+// deleted meanwhile, another desk holds it, or its producer is gone, nothing is written or shown
+// and a numbered message tells why. A ticket printed before is shown as a copy with the copy
 // mark. Returns whether the request got past loading the template (a preparation failure has
 // been reported by then, and the list reloads as after a closed preview); false with nothing
-// selected. A missing template throws AppError.
+// selected or after a refusal (the list is then back on the ticket). A missing template throws
+// AppError before anything is written.
 bool outputTicket(App& app);

@@ -1,7 +1,19 @@
 #include "tickets/ticket_rows.h"
 
+#include <iterator>
+
+#include "data/database.h"
 #include "data/query.h"
 #include "data/tdata.h"
+#include "tickets/ticket_amounts.h"
+#include "tickets/ticket_recheck.h"
+
+namespace {
+// Every stored column of FjSor (the computed ones follow from these).
+const char* const lineColumns[] = {
+    "ID_FJSOR", "S_BSZAM", "S_TERMEKKOD",   "S_MEGNEVEZES", "S_VTSZ", "S_LEVONSZAZ", "S_BRUTTO",
+    "S_MEGY",   "S_EAR",   "S_KOMPMERTEKE", "S_AKOD",       "S_SZJA", "S_BIZONYLAT"};
+}  // namespace
 
 void openTicketLines(TData& data, const QString& number) {
     data.query("ZQ20").reopen(
@@ -58,6 +70,60 @@ int unsavedLineCount(TData& data, const QString& number, int afterLineId) {
 void deleteTicketLine(TData& data, std::int64_t lineId) {
     data.query("ZQ21").reexecute(QStringLiteral("DELETE FROM Fjsor WHERE ID_fjsor = :p1"),
                                  {{"p1", Value::integer(lineId)}});
+}
+
+QStringList ticketLineValues(const Query& row) {
+    QStringList values;
+    for (const char* column : lineColumns) values << row.text(QString::fromLatin1(column));
+    return values;
+}
+
+QStringList lockTicketLine(TData& data, std::int64_t lineId) {
+    Database& db = data.database();
+    if (!db.inTransaction()) db.startTransaction();
+    QStringList columns;
+    for (const char* column : lineColumns) columns << QString::fromLatin1(column);
+    const auto cursor = db.open(QStringLiteral("SELECT %1 FROM FjSor WHERE ID_FJSOR = ? WITH LOCK")
+                                    .arg(columns.join(QStringLiteral(", "))),
+                                {Value::integer(lineId)});
+    QStringList values;
+    if (cursor->next()) {
+        for (int c = 0; c < int(std::size(lineColumns)); ++c) values << cursor->current(c).asText();
+    }
+    return values;
+}
+
+void updateTicketAmounts(TData& data, std::int64_t headerId) {
+    Query& q = data.query("ZQ11");
+    q.reopen(QStringLiteral("SELECT f_bszam, f_szja, f_jarulszaz, f_levonas, f_utal FROM FjFej "
+                            "WHERE ID_FjFej = :p1"),
+             {{"p1", Value::integer(headerId)}});
+    if (q.isEmpty()) {
+        q.close();
+        return;
+    }
+    const QString number = q.text("f_bszam");
+    const double szja = q.number("f_szja");
+    const double contribution = q.number("f_jarulszaz");
+    const double deduction = q.number("f_levonas");
+    const bool transfer = q.text("f_utal") == QLatin1String("x");
+    q.close();
+    const TicketAmounts amounts =
+        ticketAmounts(ticketLineSums(data, number).price, szja, contribution, deduction, transfer);
+    q.reexecute(
+        QStringLiteral("UPDATE FjFej SET f_sumvar = :p1, f_muvktg = :p2 WHERE ID_FjFej = :p3"),
+        {{"p1", Value::real(amounts.ticketTotal)},
+         {"p2", Value::integer(amounts.payable)},
+         {"p3", Value::integer(headerId)}});
+}
+
+QStringList savedTicketHeader(TData& data, std::int64_t headerId) {
+    Query& q = data.query("ZQ11");
+    q.reopen(QStringLiteral("SELECT * FROM FjFej WHERE ID_FjFej = :p1"),
+             {{"p1", Value::integer(headerId)}});
+    const QStringList values = q.isEmpty() ? QStringList() : ticketHeaderValues(q);
+    q.close();
+    return values;
 }
 
 void insertTicketHeader(TData& data, const TicketHeader& header) {

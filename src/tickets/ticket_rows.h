@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
+class Query;
 class TData;
 
 // The statements of the ticket entry, beside the rows they read and write. Each runs on the pool
@@ -36,8 +38,27 @@ int ticketLineCount(TData& data, const QString& number);
 // number: the lines a new entry saved before its ticket is saved. In ZQ21, closed afterwards.
 int unsavedLineCount(TData& data, const QString& number, int afterLineId);
 
-// Deletes one line by its ID, in ZQ21. Not committed here.
+// Deletes one line by its ID, in ZQ21, in the open transaction.
 void deleteTicketLine(TData& data, std::int64_t lineId);
+
+// A line's stored columns as texts, from the current row of `row` (a query over FjSor).
+QStringList ticketLineValues(const Query& row);
+
+// Reads the line with `lineId` again with a row lock in the open transaction (started when none
+// is) and returns its stored columns as ticketLineValues gives them; empty when no line has the
+// ID (deleted meanwhile). Another desk's uncommitted write of the line fails it with DbError.
+QStringList lockTicketLine(TData& data, std::int64_t lineId);
+
+// Inside a write that changed the lines of the saved ticket `headerId`: its total (f_sumvar) and
+// payable amount (f_muvktg) follow the lines as they stand in this transaction, with the header's
+// stored SZJA, contribution, deduction and payment mode, as the entry's "OK" computes them. So the
+// line is committed with a header that adds up. In ZQ11 and ZQ21; nothing when no header has the
+// ID.
+void updateTicketAmounts(TData& data, std::int64_t headerId);
+
+// The header with `headerId` as ticketHeaderValues gives it, read in the open transaction; empty
+// when there is none. In ZQ11, closed afterwards.
+QStringList savedTicketHeader(TData& data, std::int64_t headerId);
 
 // A ticket header as the entry writes it: the texts as typed (dates "yyyy.mm.dd", numbers with
 // "," as decimal separator), checked by the entry before the write; a text that is not a date or

@@ -20,7 +20,6 @@
 #include "ui/widgets.h"
 
 namespace {
-const QString savepoint = QStringLiteral("SAVEPOINT voiding");
 const QString blank = QStringLiteral(" ");
 
 QString trimmedRight(const QString& s) {
@@ -148,11 +147,18 @@ void TForm39::onShow() {
     }
     m_number->setText(number);
 
-    // Lines left under this number by a ticket entry that was cancelled; not committed here.
+    // Lines left under this number by a ticket entry that was cancelled, cleared for good before
+    // the screen waits for its input: no write of it is left for a later commit.
     const QString cleanupFailed =
         QStringLiteral("Hiba391: Fjsor DELETE törlése mert nem volt fejrésze ");
-    if (!guardQuietly(cleanupFailed, [&] { deleteOrphanLines(data(), number); }))
+    if (!guardQuietly(cleanupFailed, [&] {
+            if (!data().inTransaction()) data().startTransaction();
+            deleteOrphanLines(data(), number);
+            data().commit();
+        })) {
+        guardQuietly([&] { data().rollback(); });
         ui().message(cleanupFailed);
+    }
     ui().focus(m_date);
 }
 
@@ -210,20 +216,16 @@ void TForm39::save() {
     accept();
 }
 
-// Steps 2 to 7 of a voiding run as one unit under a savepoint: a failed step shows its message
-// and undoes the voiding alone, so writes that were already waiting for the next commit (an
-// orphan line deletion, a print mark) stay as they were.
+// Steps 2 to 7 of a voiding run in one transaction, committed at its end; a failed step shows its
+// message and rolls the whole voiding back, the lock on the voided ticket with it.
 bool TForm39::create(const QString& number, const QString& date) {
     TData& d = data();
     const QString& buyer = run().buyerCode;
-    const bool startedHere = !d.inTransaction();
     const QString startFailed = QStringLiteral("Hiba399: az INSERT közben a fjegy fejben!");
     if (!guardQuietly(startFailed, [&] {
-            if (startedHere) d.startTransaction();
-            d.query("ZQ11").reexecute(savepoint);
+            if (!d.inTransaction()) d.startTransaction();
         })) {
         ui().message(startFailed);
-        if (startedHere) guardQuietly([&] { d.rollback(); });
         return false;
     }
 
@@ -314,23 +316,20 @@ bool TForm39::create(const QString& number, const QString& date) {
         // its own, not a write failure.
         ui().message(e.text());
         ui().focus(m_date);
-        undo(startedHere);
+        undo();
         return false;
     } catch (const std::exception& e) {
         qWarning("%s: %s", qUtf8Printable(failure), qUtf8Printable(errorText(e)));
         ui().message(failure);
-        undo(startedHere);
+        undo();
         return false;
     }
     return true;
 }
 
-void TForm39::undo(bool startedHere) {
+void TForm39::undo() {
     TData& d = data();
-    const bool undone = !startedHere && guardQuietly([&] {
-        d.query("ZQ11").reexecute(QStringLiteral("ROLLBACK TO SAVEPOINT voiding"));
-    });
-    if (!undone) guardQuietly([&] { d.rollback(); });
+    guardQuietly([&] { d.rollback(); });
     // A rollback closes the list behind this screen: bring it back on the ticket to void.
     if (!d.query("ZQ10").active()) {
         guardQuietly([&] {

@@ -28,7 +28,7 @@ private:
     void save();
     bool refuse(const QString& message);
     bool create(const QString& number, const QString& date);
-    void undo(bool startedHere);
+    void undo();
 
     QLineEdit* m_number = nullptr;
     QString m_heldNumber;  // the voiding document's number, held until saved or closed

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDateEdit>
@@ -277,8 +278,9 @@ TEST_F(DeclarationExport, FailuresWriteNothingAndKeepPrintDisabled) {
     EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
 
     // A missing month folder: the program asks to create it; No collects nothing, Yes creates it
-    // and collects.
+    // owner-only, whatever the umask (the files' names carry tax ids), and collects.
     QDir(month).removeRecursively();
+    const mode_t umaskBefore = ::umask(022);
     f.ui.errors.clear();
     f.ui.messages.clear();
     f.ui.answers = {false};
@@ -291,8 +293,12 @@ TEST_F(DeclarationExport, FailuresWriteNothingAndKeepPrintDisabled) {
     EXPECT_FALSE(button(*s, "Nyomtatás")->isEnabled());
     f.ui.answers = {true};
     button(*s, "Kigyüjtés")->click();
+    ::umask(umaskBefore);
     EXPECT_TRUE(f.ui.errors.isEmpty()) << f.ui.errors.join('|').toStdString();
     EXPECT_FALSE(QDir(month).entryList(QDir::Files).isEmpty());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(month).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
     EXPECT_TRUE(button(*s, "Nyomtatás")->isEnabled());
 }
 

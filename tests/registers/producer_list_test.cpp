@@ -166,7 +166,8 @@ TEST_F(ProducerList, GridClicksCopyTheFelirIdentifier) {
     EXPECT_EQ(f.ui.clipboard, "AB1234567");
 }
 
-TEST_F(ProducerList, DeleteIsRefusedForTheLastRowAndForProducersOnPrintedTickets) {
+// A producer named by any ticket stays; one named by none is deleted and committed at once.
+TEST_F(ProducerList, DeleteIsRefusedForTheLastRowAndForProducersOnTickets) {
     addProducer(f, "1", "Antal Béla");
     {
         auto list = openList();
@@ -176,6 +177,7 @@ TEST_F(ProducerList, DeleteIsRefusedForTheLastRowAndForProducersOnPrintedTickets
     }
     addProducer(f, "2", "Bodor Ágnes");
     addProducer(f, "3", "Cseh Tamás");
+    addProducer(f, "4", "Dobos Irén");
     f.exec(
         "INSERT INTO fjfej (f_bszam, f_akod, f_ostermkod, f_prn, f_tipus) "
         "VALUES ('20260001', '1', '2', 'I', '1')");
@@ -192,12 +194,18 @@ TEST_F(ProducerList, DeleteIsRefusedForTheLastRowAndForProducersOnPrintedTickets
 
     ASSERT_TRUE(q.locate("O_KOD", "3", false, false));  // only on a ticket not yet printed
     button(list.get(), "Töröl")->click();
+    EXPECT_EQ(f.ui.messages.last(),
+              "Az őstermelő szerepel felvásárlási jegyen, ezért nem törölhető!");
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM ostermelo"), "4");
+
+    ASSERT_TRUE(q.locate("O_KOD", "4", false, false));
+    button(list.get(), "Töröl")->click();
     EXPECT_EQ(f.ui.messages.last(), "Az őstermelő sor törlölve!");
-    EXPECT_EQ(f.scalar("SELECT count(*) FROM ostermelo WHERE o_kod = '3'"), "0");
-    EXPECT_EQ(f.scalar("SELECT count(*) FROM ostermelo"), "2");
-    EXPECT_EQ(q.rowCount(), 2) << "the list is reloaded";
+    EXPECT_EQ(q.rowCount(), 3) << "the list is reloaded";
     EXPECT_EQ(list->orderLine(), "Sorrend: Oszlop megjelölés és klikk az oszlop fejlécre");
-    EXPECT_TRUE(f.data().inTransaction()) << "the deletion waits for the next commit";
+    f.data().rollback();  // committed by the deletion itself
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM ostermelo WHERE o_kod = '4'"), "0");
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM ostermelo"), "3");
 }
 
 TEST_F(ProducerList, AFailedDeleteShowsItsNumberedMessage) {

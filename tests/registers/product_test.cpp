@@ -106,6 +106,8 @@ TEST_F(Products, DeleteRefusesOnlyTheLastProduct) {
     EXPECT_EQ(f.scalar("SELECT count(*) || max(t_kod) FROM termek"), "12");
     EXPECT_EQ(f.data().query("ZQ40").rowCount(), 1);
     EXPECT_EQ(list->orderLine(), "Termék lista, \"Megnevezés\" szerint");
+    f.data().rollback();  // committed by the deletion itself
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM termek"), "1");
 
     addProduct(f, "3", "Cirok");
     f.exec("CREATE EXCEPTION no_delete 'tilos'");

@@ -185,3 +185,45 @@ TEST(LineEntry, FailuresShowTheirNumberedMessages) {
     EXPECT_EQ(l.f.ui.messages, QStringList{"Hiba104: Módosit, UPDATE a fjsorban "});
     EXPECT_NE(l.column("s_brutto", "s_bszam = '20260001'"), "1");
 }
+
+// Another connection changes or deletes the line after the change screen loaded it: the save is
+// refused naming the line, the typed quantity stays, and the line stays as the other one left it.
+TEST(LineEntry, AChangeIsNotSavedOverTheLineAsAnotherDeskLeftIt) {
+    const struct {
+        const char* otherDesk;
+        const char* message;
+        const char* stored;
+    } cases[] = {
+        {"UPDATE fjsor SET s_vtsz = '0808109' WHERE s_bszam = '20260014'",
+         "Hiba100: A(z) 20260014 felvásárlási jegy \"Alma\" tételsorát időközben egy másik gépen "
+         "módosították!",
+         "0808109 10"},
+        {"DELETE FROM fjsor WHERE s_bszam = '20260014'",
+         "Hiba100: A(z) 20260014 felvásárlási jegy \"Alma\" tételsorát időközben törölték!", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.otherDesk);
+        Lines l;
+        auto add = l.screen(addMode);
+        add->show();
+        l.fillValid(*add);
+        button(*add, "OK")->click();
+        auto change = l.screen(changeMode);
+        ASSERT_TRUE(change->fill());
+        change->show();
+        change->field("S_BRUTTO")->setText("20");
+
+        Database other;
+        other.attach(l.f.folder() + "/termaro.fdb", TData::userName, TData::password,
+                     TData::charset);
+        other.execute(QString::fromLatin1(c.otherDesk), {});
+        other.commit();
+        other.detach();
+        l.f.ui.messages.clear();
+        button(*change, "OK")->click();
+        EXPECT_EQ(l.f.ui.messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(change->isVisible());
+        EXPECT_EQ(change->field("S_BRUTTO")->text(), "20");
+        EXPECT_EQ(l.column("s_vtsz || ' ' || CAST(s_brutto AS INTEGER)"), c.stored);
+    }
+}

@@ -342,9 +342,8 @@ TEST(TicketEntry, AnAbandonedTicketsLinesGoWhenItsNumberIsIssuedAgain) {
     next.show();
     EXPECT_EQ(edit(next, "F_BSZAM")->text(), "20260014");
     EXPECT_EQ(e.f.data().query("ZQ20").rowCount(), 0);
-    EXPECT_EQ(e.f.scalar("SELECT count(*) FROM fjsor WHERE s_bszam = '20260014'"), "0");
     EXPECT_EQ(committed(e.f, "SELECT count(*) FROM fjsor WHERE s_bszam = '20260014'"),
-              "2");  // until the next commit
+              "0");  // committed as the entry opened
     EXPECT_EQ(edit(next, "var")->text(), "0");
     EXPECT_TRUE(e.f.ui.messages.isEmpty());
 }
@@ -362,7 +361,7 @@ TEST(TicketEntry, DeletingALineAndTheStatementSwitch) {
     EXPECT_EQ(lines.text("s_ear"), "200");
     EXPECT_EQ(e.field("var")->text(), "200");
     EXPECT_EQ(committed(e.f, "SELECT count(*) FROM fjsor WHERE s_bszam = '20260014'"),
-              "2");  // waits for a commit
+              "1");  // committed at once
 
     // Another copy holds the remaining line: the deletion fails and the lines are reloaded.
     Database other;
@@ -501,10 +500,10 @@ TEST(TicketEntry, WithoutANumberingRowNoTicketStarts) {
     EXPECT_EQ(edit(first, "F_BSZAM")->text(), "20240001");
 }
 
-// A cancelled entry's line left under the new number is deleted when the entry opens; a failed
-// line write rolls that deletion back, yet the saved ticket holds only the line typed into it —
-// also when the deletion waiting for a commit is an earlier cancelled entry's (the second entry
-// then finds no leftover of its own).
+// A cancelled entry's line left under the new number is deleted when the entry opens, committed
+// at once: a failed line write's rollback does not bring it back, and the saved ticket holds only
+// the line typed into it — also when an earlier cancelled entry deleted it (the second entry then
+// finds no leftover of its own).
 TEST(TicketEntry, ALeftoverLineStaysOutOfTheTicketAfterAFailedLineWrite) {
     for (const bool cancelledEntryFirst : {false, true}) {
         SCOPED_TRACE(cancelledEntryFirst ? "after a cancelled entry" : "first entry");

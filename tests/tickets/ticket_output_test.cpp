@@ -239,7 +239,9 @@ TEST(TicketOutput, PrintMarkAndCopyMark) {
     EXPECT_TRUE(f.ui.messages.isEmpty()) << f.ui.messages.join('\n').toStdString();
 }
 
-TEST(TicketOutput, AFailedPrintMarkIsToldAndTheOutputGoesOn) {
+// A print mark that cannot be written prints no original: the failure is told, nothing is
+// written, and the list stays on the ticket.
+TEST(TicketOutput, AFailedPrintMarkPrintsNoOriginal) {
     AppFixture f(true);
     f.chooseBuyer("1");
     copyTemplates(f);
@@ -248,10 +250,13 @@ TEST(TicketOutput, AFailedPrintMarkIsToldAndTheOutputGoesOn) {
     f.exec(
         "CREATE TRIGGER fjfej_no_print FOR FJFEJ BEFORE UPDATE AS BEGIN IF (NEW.F_PRN = 'I') THEN "
         "EXCEPTION no_print; END");
-    const ReportJob& job = output(f, "20269001", "Nyomtat");
+    select(f, "20269001");
+    f.run().printMode = "Nyomtat";
+    EXPECT_FALSE(runTicketOutput(f.app(), nullptr));
     EXPECT_EQ(f.ui.messages, QStringList{"Hiba81: prn UPDATE Fjfej-be "});
-    EXPECT_EQ(job.variables.value("v_masolat").toString(), " ");
+    EXPECT_TRUE(f.ui.reports.isEmpty());
     EXPECT_EQ(printMark(f, "20269001"), " ");
+    EXPECT_EQ(f.data().query("ZQ10").text("f_bszam"), "20269001");
 }
 
 TEST(TicketOutput, AMissingTemplateStopsBeforeThePreview) {
@@ -259,10 +264,12 @@ TEST(TicketOutput, AMissingTemplateStopsBeforeThePreview) {
     f.chooseBuyer("2");  // print variant L: FjLista7L.frf
     copyTemplates(f);
     QFile::remove(f.folder() + "/FjLista7L.frf");
+    f.exec("UPDATE fjfej SET f_prn = ' ' WHERE f_bszam = '30260001'");
     select(f, "30260001");
     f.run().printMode = "Nyomtat";
     EXPECT_FALSE(runTicketOutput(f.app(), nullptr));
     EXPECT_TRUE(f.ui.reports.isEmpty());
+    EXPECT_EQ(printMark(f, "30260001"), " ") << "no mark without its paper";
     ASSERT_EQ(f.ui.errors.size(), 1);
     EXPECT_TRUE(f.ui.errors.first().contains("FjLista7L.frf")) << f.ui.errors.first().toStdString();
 }

@@ -208,3 +208,36 @@ TEST(TicketRows, HeaderInsertAndUpdateRoundTrip) {
     EXPECT_EQ(firstRow(f, headerColumns, "20260001"), demoTicket);
     EXPECT_EQ(f.scalar("SELECT count(*) FROM fjfej"), "16");
 }
+
+// The demo tickets' amounts were written by the entry's "OK": computed again from the lines and
+// the stored header they come out the same, in cash (rounded to 5) and by transfer, with SZJA,
+// member contribution and deduction. A line change moves them, in the open transaction only.
+TEST(TicketRows, HeaderAmountsFollowTheLines) {
+    DataFixture f(true);
+    const char* tickets[] = {"20260001", "20260002", "20260004",
+                             "20260010", "30260001", "30260002"};
+    const QString amounts = QStringLiteral(
+        "SELECT CAST(f_sumvar AS NUMERIC(18, 3)) || '|' || CAST(f_muvktg AS BIGINT) FROM fjfej "
+        "WHERE f_bszam = '%1'");
+    const QString id = QStringLiteral("SELECT id_fjfej FROM fjfej WHERE f_bszam = '%1'");
+    for (const char* number : tickets) {
+        SCOPED_TRACE(number);
+        const QString stored = f.scalar(amounts.arg(number));
+        f.exec(QStringLiteral("UPDATE fjfej SET f_sumvar = 0, f_muvktg = 0 WHERE f_bszam = '%1'")
+                   .arg(number));
+        updateTicketAmounts(f.data(), f.scalar(id.arg(number)).toLongLong());
+        EXPECT_EQ(f.scalar(amounts.arg(number)), stored);
+    }
+
+    // 20260004: cash, deduction 1500; its first line goes from 3480 kg to 100 kg.
+    f.data().commit();
+    f.data().database().execute(
+        QStringLiteral("UPDATE fjsor SET s_brutto = 100 WHERE id_fjsor = 6"), {});
+    updateTicketAmounts(f.data(), f.scalar(id.arg("20260004")).toLongLong());
+    EXPECT_EQ(f.scalar(amounts.arg("20260004")), "219520.000|218020");  // 15 680 + 203 840
+    EXPECT_EQ(savedTicketHeader(f.data(), f.scalar(id.arg("20260004")).toLongLong()).value(18),
+              "219520");
+    f.data().rollback();
+    EXPECT_EQ(f.scalar(amounts.arg("20260004")), "749504.000|748005");
+    EXPECT_TRUE(savedTicketHeader(f.data(), 999999).isEmpty());
+}

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <functional>
 
+#include "data/tdata.h"
 #include "data/value.h"
 #include "support/app_fixture.h"
 #include "support/database_fixture.h"
@@ -173,8 +174,8 @@ TEST(Voiding, TheIssueDateIsCheckedFirst) {
     EXPECT_EQ(f.scalar("SELECT F_KELT FROM FJFEJ WHERE F_BSZAM = '20260014'"), "2026.06.10");
 }
 
-// Lines left under the new number by a cancelled entry go when the screen shows; the
-// deletion waits for the next commit, and a failed one is told without stopping the screen.
+// Lines left under the new number by a cancelled entry go when the screen shows, committed at
+// once; a failed deletion is told without stopping the screen.
 TEST(Voiding, OrphanLinesUnderTheNewNumberAreDeletedOnShow) {
     AppFixture f(true);
     f.chooseBuyer("1");
@@ -192,8 +193,11 @@ TEST(Voiding, OrphanLinesUnderTheNewNumberAreDeletedOnShow) {
     }
     EXPECT_TRUE(f.ui.messages.isEmpty());
     f.data().rollback();
-    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM FJSOR WHERE S_BSZAM = '20260014'"), "1");
+    EXPECT_EQ(f.scalar("SELECT COUNT(*) FROM FJSOR WHERE S_BSZAM = '20260014'"), "0");
 
+    f.exec(
+        "INSERT INTO FJSOR (S_BSZAM, S_MEGNEVEZES, S_BRUTTO, S_AKOD) VALUES ('20260014', 'Árva', "
+        "3, '1')");
     f.exec("CREATE EXCEPTION keep_lines 'nem'");
     f.exec("CREATE TRIGGER fjsor_keep FOR FJSOR BEFORE DELETE AS BEGIN EXCEPTION keep_lines; END");
     selectForVoiding(f, voided);
@@ -203,8 +207,8 @@ TEST(Voiding, OrphanLinesUnderTheNewNumberAreDeletedOnShow) {
     EXPECT_EQ(screen.newNumber(), next);
 }
 
-// Voiding is all or nothing: whichever step fails, its message is shown and the database is
-// exactly as before "OK", writes that were waiting for a commit included. The screen stays
+// Voiding is all or nothing: whichever step fails, its message is shown, the database is exactly
+// as before "OK" and the voided ticket's row is free for another attachment. The screen stays
 // open on the same ticket.
 TEST(Voiding, AFailedStepLeavesTheDatabaseAsBefore) {
     const auto trigger = [](const QString& table, const QString& when, const QString& condition) {
@@ -262,10 +266,6 @@ TEST(Voiding, AFailedStepLeavesTheDatabaseAsBefore) {
         TForm39 screen(f.app());
         screen.show();
         c.afterShow(f);
-        // A write waiting for the next commit, as a print mark does.
-        Query& pending = f.data().query("ZQ90");
-        pending.setSql("UPDATE FJFEJ SET F_PRN = 'I' WHERE F_BSZAM = '20260012'");
-        ASSERT_EQ(pending.execSql(), 1);
         const QStringList before = snapshot(f);
         f.ui.messages.clear();
 
@@ -275,6 +275,10 @@ TEST(Voiding, AFailedStepLeavesTheDatabaseAsBefore) {
         EXPECT_EQ(snapshot(f), before);
         EXPECT_TRUE(screen.isVisible());
         EXPECT_EQ(f.data().query("ZQ10").text("f_bszam"), voided);
+        Database& other = f.data().sideDatabase();
+        EXPECT_NO_THROW(
+            other.firstValue("SELECT F_BSZAM FROM FJFEJ WHERE F_BSZAM = '20269001' WITH LOCK", {}));
+        other.rollback();
     }
 }
 
