@@ -18,12 +18,11 @@
 #include "tickets/ticket_amounts.h"
 #include "tickets/ticket_entry.h"
 #include "tickets/ticket_list.h"
+#include "two_desks.h"
 
 using namespace tickets_test;
 
 namespace {
-
-enum class Where { Embedded, Server };
 
 // What desk A does in its entry, opened in change mode on the ticket.
 enum class First { None, ChangeLine, AddLine, DeleteLine, Ok, Cancel, Escape, CloseWindow };
@@ -32,35 +31,8 @@ enum class Second { None, Print, ChangeTariffNumber, DeleteLine, DeleteProducer 
 
 const QString changeMode = QStringLiteral("Felvásárlási jegy módositás");
 
-class EntryDesks : public ::testing::TestWithParam<Where> {
+class EntryDesks : public TwoDesks {
 protected:
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override {
-        if (GetParam() == Where::Server) {
-            if (!server) server = new FirebirdServer;
-            REQUIRE_SERVER(*server);
-        }
-        a = std::make_unique<AppFixture>(true, [this](const QString& folder) {
-            const QString file = folder + QStringLiteral("/termaro.fdb");
-            shared = GetParam() == Where::Server ? server->databaseName(file) : file;
-            qputenv("TERMARO_DATABASE", shared.toUtf8());
-        });
-        b = std::make_unique<AppFixture>(
-            false, [this](const QString&) { qputenv("TERMARO_DATABASE", shared.toUtf8()); });
-        for (AppFixture* desk : {a.get(), b.get()}) {
-            desk->chooseBuyer("1");
-            writeSettings(*desk, allVisible);
-        }
-    }
-    void TearDown() override {
-        b.reset();
-        a.reset();
-    }
-
     // A copy of the demo ticket `source` under a number of its own, unprinted, its note
     // "Eredeti".
     QString copyTicket(const QString& source, int n) {
@@ -210,22 +182,12 @@ protected:
                           parseNumber(header("f_levonas")), header("f_utal") == QLatin1String("x"));
         EXPECT_EQ(header("CAST(f_muvktg AS BIGINT)"), QString::number(amounts.payable));
     }
-
-    static FirebirdServer* server;
-    ScopedEnvironment m_database{"TERMARO_DATABASE", QString()};
-    ScopedEnvironment m_password{"ISC_PASSWORD", QString::fromLatin1(FirebirdServer::password)};
-    QString shared;  // the database both desks name
-    std::unique_ptr<AppFixture> a;
-    std::unique_ptr<AppFixture> b;
 };
-FirebirdServer* EntryDesks::server = nullptr;
 
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Desks, EntryDesks, ::testing::Values(Where::Embedded, Where::Server),
-                         [](const auto& info) {
-                             return info.param == Where::Server ? "Server" : "Embedded";
-                         });
+                         whereName);
 
 TEST_P(EntryDesks, EveryStepEndsCommittedOrRolledBack) {
     // The copies of 20260003 hold two lines, 07019050:1250 and 07031019:640; producer 6 is on

@@ -15,52 +15,19 @@
 #include "support/firebird_server.h"
 #include "support/scoped_environment.h"
 #include "tickets/ticket_list.h"
+#include "two_desks.h"
 
 using namespace tickets_test;
 
 namespace {
 
-enum class Where { Embedded, Server };
-
-class DesksPrint : public ::testing::TestWithParam<Where> {
+class DesksPrint : public TwoDesks {
 protected:
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+    void prepareDesk(AppFixture& desk) override {
+        QFile::copy(repoDbFolder() + "/FjLista7.frf", desk.folder() + "/FjLista7.frf");
     }
-
-    void SetUp() override {
-        if (GetParam() == Where::Server) {
-            if (!server) server = new FirebirdServer;
-            REQUIRE_SERVER(*server);
-        }
-        a = std::make_unique<AppFixture>(true, [this](const QString& folder) {
-            const QString file = folder + QStringLiteral("/termaro.fdb");
-            shared = GetParam() == Where::Server ? server->databaseName(file) : file;
-            qputenv("TERMARO_DATABASE", shared.toUtf8());
-        });
-        b = std::make_unique<AppFixture>(
-            false, [this](const QString&) { qputenv("TERMARO_DATABASE", shared.toUtf8()); });
-        for (AppFixture* desk : {a.get(), b.get()}) {
-            desk->chooseBuyer("1");
-            QFile::copy(repoDbFolder() + "/FjLista7.frf", desk->folder() + "/FjLista7.frf");
-        }
-    }
-    void TearDown() override {
-        b.reset();
-        a.reset();
-    }
-
     QString value(const QString& sql) { return a->scalar(sql); }
-
-    static FirebirdServer* server;
-    ScopedEnvironment m_database{"TERMARO_DATABASE", QString()};
-    ScopedEnvironment m_password{"ISC_PASSWORD", QString::fromLatin1(FirebirdServer::password)};
-    QString shared;  // the database both desks name
-    std::unique_ptr<AppFixture> a;
-    std::unique_ptr<AppFixture> b;
 };
-FirebirdServer* DesksPrint::server = nullptr;
 
 // "Nyomtat" on the desk's list, read now and positioned on `number`; the paper, if one was made.
 std::optional<ReportJob> print(AppFixture& desk, TForm8& list, const QString& number) {
@@ -93,9 +60,7 @@ void expectNothingLocked(AppFixture& desk, const QString& number, const QString&
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(DesksPrint, DesksPrint, ::testing::Values(Where::Embedded, Where::Server),
-                         [](const auto& info) {
-                             return info.param == Where::Server ? "Server" : "Embedded";
-                         });
+                         whereName);
 
 // Desk B's step comes after desk A's list was read and before A's "Nyomtat". A step B holds
 // uncommitted is committed or rolled back after A's first attempt; A then reads its list again

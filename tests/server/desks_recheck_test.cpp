@@ -27,54 +27,18 @@
 #include "tickets/ticket_list.h"
 #include "tickets/voiding.h"
 #include "tickets/year_opening.h"
+#include "two_desks.h"
 
 using namespace tickets_test;
 
 namespace {
 
-enum class Where { Embedded, Server };
-
-class Desks : public ::testing::TestWithParam<Where> {
+class Desks : public TwoDesks {
 protected:
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
-    void SetUp() override {
-        if (GetParam() == Where::Server) {
-            if (!server) server = new FirebirdServer;
-            REQUIRE_SERVER(*server);
-        }
-        a = std::make_unique<AppFixture>(true, [this](const QString& folder) {
-            const QString file = folder + QStringLiteral("/termaro.fdb");
-            shared = GetParam() == Where::Server ? server->databaseName(file) : file;
-            qputenv("TERMARO_DATABASE", shared.toUtf8());
-        });
-        b = std::make_unique<AppFixture>(
-            false, [this](const QString&) { qputenv("TERMARO_DATABASE", shared.toUtf8()); });
-        for (AppFixture* desk : {a.get(), b.get()}) {
-            desk->chooseBuyer("1");
-            writeSettings(*desk, allVisible);
-        }
-    }
-    void TearDown() override {
-        b.reset();
-        a.reset();
-    }
-
     // The first value of a SELECT, as desk A reads it now.
     QString value(const QString& sql) { return a->scalar(sql); }
     int count(const QString& sql) { return value(sql).toInt(); }
-
-    static FirebirdServer* server;
-    ScopedEnvironment m_database{"TERMARO_DATABASE", QString()};
-    ScopedEnvironment m_password{"ISC_PASSWORD", QString::fromLatin1(FirebirdServer::password)};
-    QString shared;  // the database both desks name
-    std::unique_ptr<AppFixture> a;
-    std::unique_ptr<AppFixture> b;
 };
-FirebirdServer* Desks::server = nullptr;
 
 // Voids `number` on `desk` through the voiding screen; the voiding's number.
 QString voidOn(AppFixture& desk, const QString& number) {
@@ -99,9 +63,7 @@ const QString netOf = QStringLiteral(
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Desks, Desks, ::testing::Values(Where::Embedded, Where::Server),
-                         [](const auto& info) {
-                             return info.param == Where::Server ? "Server" : "Embedded";
-                         });
+                         whereName);
 
 // Desk A's voiding screen is open when desk B voids the same ticket: A's save is refused, its date
 // stays, and the ticket keeps exactly one voiding. A's list still showing the ticket unvoided does
